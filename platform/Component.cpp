@@ -1,0 +1,68 @@
+#include "platform/Component.hpp"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/GameObject.hpp"
+#include "platform/Scene.hpp"
+
+namespace engine {
+
+Component::~Component() {
+    StopAllRoutines();
+    // A routine still on the stack cannot be destroyed here; make it forget us.
+    for (RoutineState* s : routines_) {
+        s->owner = nullptr;
+        s->stopRequested = true;
+        ReleaseRoutine(s);
+    }
+    routines_.clear();
+}
+
+Transform& Component::transform() const { return gameObject_->transform(); }
+Scene& Component::scene() const { return gameObject_->scene(); }
+const Time& Component::time() const { return gameObject_->scene().time(); }
+
+void Component::SetEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (!gameObject_->activeInHierarchy() || dead_) return;
+    if (enabled) {
+        OnEnable();
+        scene().QueueStart(*this);
+    } else {
+        OnDisable();
+    }
+}
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && gameObject_->activeInHierarchy() && !IsDestroying();
+}
+
+bool Component::IsDestroying() const { return destroyMarked_ || dead_ || gameObject_->IsDestroying(); }
+
+RoutineHandle Component::StartRoutine(Routine routine) { return scene().scheduler().Start(this, std::move(routine)); }
+
+void Component::StopRoutine(RoutineHandle& handle) { handle.Stop(); }
+
+void Component::StopAllRoutines() {
+    if (routines_.empty()) return;
+    Scheduler& scheduler = scene().scheduler();
+    std::vector<RoutineState*> copy = routines_;
+    for (RoutineState* s : copy) RetainRoutine(s);
+    for (RoutineState* s : copy) scheduler.Stop(s);
+    for (RoutineState* s : copy) ReleaseRoutine(s);
+}
+
+std::string Component::DebugName() const {
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                     std::free);
+    std::string type = status == 0 && demangled ? demangled.get() : mangled;
+    return "'" + gameObject_->name() + "' (" + type + ")";
+}
+
+}  // namespace engine

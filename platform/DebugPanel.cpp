@@ -1,0 +1,72 @@
+#include "platform/DebugPanel.hpp"
+
+#include <functional>
+#include <map>
+
+namespace engine {
+namespace {
+
+// Maps are transparent so that updating an existing entry looks it up by
+// string_view without building a key.
+struct Group {
+    std::vector<DebugPanel::Entry> entries;
+    std::map<std::string, size_t, std::less<>> slotOfName;  // index into entries
+};
+
+struct PanelState {
+    std::vector<Group> groups;
+    std::map<std::string, size_t, std::less<>> slotOfGroup;  // index into groups
+};
+
+PanelState& State() {
+    static PanelState state;
+    return state;
+}
+
+const DebugPanel::Entry* Find(std::string_view name, std::string_view group) {
+    const PanelState& s = State();
+    const auto g = s.slotOfGroup.find(group);
+    if (g == s.slotOfGroup.end()) return nullptr;
+    const Group& entries = s.groups[g->second];
+    const auto e = entries.slotOfName.find(name);
+    return e == entries.slotOfName.end() ? nullptr : &entries.entries[e->second];
+}
+
+}  // namespace
+
+void DebugPanel::Log(std::string_view name, std::string_view group, std::string_view value) {
+    PanelState& s = State();
+    auto g = s.slotOfGroup.find(group);
+    if (g == s.slotOfGroup.end()) {
+        g = s.slotOfGroup.emplace(std::string(group), s.groups.size()).first;
+        s.groups.emplace_back();
+    }
+    Group& target = s.groups[g->second];
+    const auto e = target.slotOfName.find(name);
+    if (e != target.slotOfName.end()) {
+        target.entries[e->second].value.assign(value);
+        return;
+    }
+    target.slotOfName.emplace(std::string(name), target.entries.size());
+    target.entries.push_back(Entry{std::string(group), std::string(name), std::string(value)});
+}
+
+std::vector<DebugPanel::Entry> DebugPanel::Entries() {
+    std::vector<Entry> out;
+    for (const Group& group : State().groups) out.insert(out.end(), group.entries.begin(), group.entries.end());
+    return out;
+}
+
+std::optional<std::string> DebugPanel::Get(std::string_view name, std::string_view group) {
+    const Entry* entry = Find(name, group);
+    if (!entry) return std::nullopt;
+    return entry->value;
+}
+
+void DebugPanel::Clear() {
+    PanelState& s = State();
+    s.groups.clear();
+    s.slotOfGroup.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,46 @@
+#include "platform/MemoryPreferences.hpp"
+
+namespace engine {
+
+int MemoryPreferences::GetInt(std::string_view key, int defaultValue) const {
+    const auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    const int* value = std::get_if<int>(&it->second);
+    return value ? *value : defaultValue;
+}
+
+std::string MemoryPreferences::GetString(std::string_view key, std::string_view defaultValue) const {
+    const auto it = values_.find(key);
+    if (it == values_.end()) return std::string(defaultValue);
+    const std::string* value = std::get_if<std::string>(&it->second);
+    return value ? *value : std::string(defaultValue);
+}
+
+void MemoryPreferences::SetInt(std::string_view key, int value) {
+    const auto it = values_.find(key);
+    if (it == values_.end()) {
+        values_.emplace(std::string(key), value);
+    } else {
+        it->second = value;
+    }
+}
+
+void MemoryPreferences::SetString(std::string_view key, std::string_view value) {
+    const auto it = values_.find(key);
+    if (it == values_.end()) {
+        values_.emplace(std::string(key), std::string(value));
+    } else {
+        it->second = std::string(value);
+    }
+}
+
+bool MemoryPreferences::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+void MemoryPreferences::DeleteKey(std::string_view key) {
+    const auto it = values_.find(key);
+    if (it != values_.end()) values_.erase(it);
+}
+
+void MemoryPreferences::DeleteAll() { values_.clear(); }
+
+}  // namespace engine

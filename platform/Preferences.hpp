@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// Persistent key/value settings. Ints and strings share one key space: storing
+// a key as one type replaces whatever was stored under it, and reading it as
+// the other type returns the default.
+class Preferences {
+public:
+    virtual ~Preferences() = default;
+    virtual int GetInt(std::string_view key, int defaultValue = 0) const = 0;
+    virtual std::string GetString(std::string_view key, std::string_view defaultValue = "") const = 0;
+    virtual void SetInt(std::string_view key, int value) = 0;
+    virtual void SetString(std::string_view key, std::string_view value) = 0;
+    virtual bool HasKey(std::string_view key) const = 0;
+    virtual void DeleteKey(std::string_view key) = 0;
+    virtual void DeleteAll() = 0;
+    virtual void Save() = 0;  // flushes; with write-through storage it may have nothing left to do
+};
+
+}  // namespace engine

@@ -1,0 +1,72 @@
+#pragma once
+#include <cstdint>
+#include <utility>
+
+namespace engine {
+
+// Shared between a tracked object and every Ref to it. The object clears
+// `alive` as it dies; the token itself lives until the last Ref lets go.
+struct LifeToken {
+    bool alive = true;
+    uint32_t refs = 1;
+};
+
+inline void Retain(LifeToken* t) {
+    if (t) ++t->refs;
+}
+inline void Release(LifeToken* t) {
+    if (t && --t->refs == 0) delete t;
+}
+
+// Base of everything a Ref can point at (objects and components).
+class Tracked {
+public:
+    Tracked() : token_(new LifeToken) {}
+    Tracked(const Tracked&) = delete;
+    Tracked& operator=(const Tracked&) = delete;
+    virtual ~Tracked() {
+        token_->alive = false;
+        Release(token_);
+    }
+    LifeToken* lifeToken() const { return token_; }
+
+private:
+    LifeToken* token_;
+};
+
+// Weak handle: reads as null once its target has been deleted. Keep one of
+// these, never a raw pointer, across frames.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* target) : target_(target), token_(target ? target->lifeToken() : nullptr) { Retain(token_); }
+    Ref(T& target) : Ref(&target) {}
+    template <class U>
+    Ref(const Ref<U>& other) : Ref(other.get()) {}
+    Ref(const Ref& other) : target_(other.target_), token_(other.token_) { Retain(token_); }
+    Ref(Ref&& other) noexcept
+        : target_(std::exchange(other.target_, nullptr)), token_(std::exchange(other.token_, nullptr)) {}
+    Ref& operator=(Ref other) noexcept {
+        std::swap(target_, other.target_);
+        std::swap(token_, other.token_);
+        return *this;
+    }
+    ~Ref() { Release(token_); }
+
+    T* get() const { return token_ && token_->alive ? target_ : nullptr; }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    void reset() { *this = Ref(); }
+
+    friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }
+    friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
+
+private:
+    T* target_ = nullptr;
+    LifeToken* token_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,253 @@
+#include "platform/Scene.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/Backend.hpp"
+#include "platform/Log.hpp"
+
+namespace engine {
+namespace {
+
+std::vector<std::function<void()>>& StaticResets() {
+    static std::vector<std::function<void()>> resets;
+    return resets;
+}
+
+// Keeps per-frame lists in creation order even when a component starts late
+// (it was created on an inactive object, say).
+void InsertInOrder(std::vector<Component*>& list, Component* c, uint64_t order, auto orderOf) {
+    if (list.empty() || orderOf(list.back()) < order) {
+        list.push_back(c);
+        return;
+    }
+    auto at = std::upper_bound(list.begin(), list.end(), order,
+                               [&](uint64_t o, Component* other) { return o < orderOf(other); });
+    list.insert(at, c);
+}
+
+}  // namespace
+
+void Scene::AddStaticReset(std::function<void()> reset) { StaticResets().push_back(std::move(reset)); }
+
+Scene::Scene() {
+    for (auto& reset : StaticResets()) reset();
+}
+
+Scene::~Scene() {
+    tearingDown_ = true;
+    // OnDestroy hooks may create objects; a few passes catch those.
+    for (int pass = 0; pass < 8 && !objects_.empty(); ++pass) {
+        std::vector<GameObject*> roots = roots_;
+        for (GameObject* root : roots) Destroy(root);
+        RunDestroyPhase();
+    }
+    objects_.clear();
+}
+
+GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
+    auto owned = std::make_unique<GameObject>(*this, std::move(name), nextOrder_++);
+    GameObject& object = *owned;
+    objects_.push_back(std::move(owned));
+    byName_[object.name_].push_back(&object);
+    if (parent) {
+        object.parent_ = parent;
+        parent->children_.push_back(&object);
+        object.activeInHierarchy_ = parent->activeInHierarchy_;
+        object.destroyMarked_ = parent->destroyMarked_;
+    } else {
+        roots_.push_back(&object);
+    }
+    return object;
+}
+
+void Scene::Destroy(GameObject* object) {
+    if (!object || object->dead_) return;
+    if (!object->destroyRequested_) {
+        object->destroyRequested_ = true;
+        object->RefreshDestroyMark(object->parent_ && object->parent_->destroyMarked_);
+    }
+    objectsToDestroy_.emplace_back(object);
+}
+
+void Scene::Destroy(Component* component) {
+    if (!component || component->dead_) return;
+    component->destroyMarked_ = true;
+    componentsToDestroy_.emplace_back(component);
+}
+
+GameObject* Scene::Find(std::string_view name) const {
+    auto it = byName_.find(name);
+    if (it == byName_.end()) return nullptr;
+    for (GameObject* o : it->second)
+        if (o->activeInHierarchy_ && !o->dead_) return o;
+    return nullptr;
+}
+
+void Scene::RunFrame(Backend& backend) {
+    time_.Advance(backend.NextFrameSeconds());
+    backend.PollInput(*this);
+    RunStartPhase();
+    RunUpdatePhase();
+    scheduler_.RunPhase();
+    RunLateUpdatePhase();
+    RunDestroyPhase();
+    backend.Render(*this);
+}
+
+void Scene::QueueStart(Component& c) {
+    if (c.started_ || c.startPending_ || c.dead_) return;
+    c.startPending_ = true;
+    startQueue_.push_back(&c);
+}
+
+void Scene::RunStartPhase() {
+    std::vector<Component*> pending;
+    pending.swap(startQueue_);
+    auto orderOf = [](Component* c) { return c->order_; };
+    for (Component* c : pending) {
+        c->startPending_ = false;
+        if (c->dead_ || c->started_ || !c->isActiveAndEnabled()) continue;  // re-queued when enabled
+        c->started_ = true;
+        InsertInOrder(updateList_, c, c->order_, orderOf);
+        InsertInOrder(lateUpdateList_, c, c->order_, orderOf);
+        c->OnStart();
+    }
+}
+
+void Scene::RunUpdatePhase() {
+    const size_t end = updateList_.size();
+    bool idle = false;
+    for (size_t i = 0; i < end; ++i) {
+        Component* c = updateList_[i];
+        if (c->isActiveAndEnabled()) c->OnUpdate();
+        idle |= !c->wantsUpdate_;
+    }
+    if (idle) std::erase_if(updateList_, [](Component* c) { return !c->wantsUpdate_; });
+}
+
+void Scene::RunLateUpdatePhase() {
+    const size_t end = lateUpdateList_.size();
+    bool idle = false;
+    for (size_t i = 0; i < end; ++i) {
+        Component* c = lateUpdateList_[i];
+        if (c->isActiveAndEnabled()) c->OnLateUpdate();
+        idle |= !c->wantsLateUpdate_;
+    }
+    if (idle) std::erase_if(lateUpdateList_, [](Component* c) { return !c->wantsLateUpdate_; });
+}
+
+void Scene::RunDestroyPhase() {
+    while (!objectsToDestroy_.empty() || !componentsToDestroy_.empty()) {
+        std::vector<Ref<GameObject>> objects;
+        objects.swap(objectsToDestroy_);
+        for (Ref<GameObject>& ref : objects)
+            if (GameObject* o = ref.get(); o && !o->dead_) DestroyNow(*o);
+        std::vector<Ref<Component>> components;
+        components.swap(componentsToDestroy_);
+        for (Ref<Component>& ref : components)
+            if (Component* c = ref.get(); c && !c->dead_) DestroyNow(*c);
+    }
+    RemoveDead();
+}
+
+void Scene::DestroyNow(GameObject& object) {
+    object.dead_ = true;
+    std::vector<GameObject*> kids = object.children_;
+    for (GameObject* child : kids)
+        if (!child->dead_) DestroyNow(*child);
+    for (size_t i = 0; i < object.components_.size(); ++i) {
+        Component& c = *object.components_[i];
+        if (!c.dead_ && c.enabled_ && object.activeInHierarchy_) c.OnDisable();
+    }
+    for (size_t i = 0; i < object.components_.size(); ++i) {
+        Component& c = *object.components_[i];
+        if (c.dead_) continue;
+        c.dead_ = true;
+        c.OnDestroy();
+        c.StopAllRoutines();
+        deadComponents_.push_back(&c);
+    }
+    deadObjects_.push_back(&object);
+}
+
+void Scene::DestroyNow(Component& c) {
+    if (c.enabled_ && c.gameObject_->activeInHierarchy_) c.OnDisable();
+    c.dead_ = true;
+    c.OnDestroy();
+    c.StopAllRoutines();
+    deadComponents_.push_back(&c);
+}
+
+void Scene::RemoveDead() {
+    if (deadObjects_.empty() && deadComponents_.empty()) return;
+    auto isDead = [](Component* c) { return c->dead_; };
+    std::erase_if(startQueue_, isDead);
+    std::erase_if(updateList_, isDead);
+    std::erase_if(lateUpdateList_, isDead);
+
+    std::unordered_set<std::type_index> types;
+    for (Component* c : deadComponents_) types.insert(std::type_index(typeid(*c)));
+    for (const std::type_index& t : types) std::erase_if(byType_[t], isDead);
+
+    for (GameObject* o : deadObjects_) {
+        auto named = byName_.find(o->name_);
+        if (named != byName_.end()) {
+            std::erase(named->second, o);
+            if (named->second.empty()) byName_.erase(named);
+        }
+        if (o->parent_ && !o->parent_->dead_)
+            std::erase(o->parent_->children_, o);
+        else if (!o->parent_)
+            std::erase(roots_, o);
+    }
+
+    // Lone components on surviving objects leave their object's list now.
+    std::vector<std::unique_ptr<Component>> componentGraveyard;
+    for (Component* c : deadComponents_) {
+        GameObject* o = c->gameObject_;
+        if (o->dead_) continue;
+        auto& list = o->components_;
+        auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
+        if (it != list.end()) {
+            componentGraveyard.push_back(std::move(*it));
+            list.erase(it);
+        }
+    }
+
+    std::vector<std::unique_ptr<GameObject>> objectGraveyard;
+    objectGraveyard.reserve(deadObjects_.size());
+    auto keep = std::stable_partition(objects_.begin(), objects_.end(), [](auto& o) { return !o->dead_; });
+    std::move(keep, objects_.end(), std::back_inserter(objectGraveyard));
+    objects_.erase(keep, objects_.end());
+
+    deadObjects_.clear();
+    deadComponents_.clear();
+    // Deletion last, so no list above still points at freed memory.
+    componentGraveyard.clear();
+    objectGraveyard.clear();
+}
+
+void Scene::OnComponentAttached(Component& c) { byType_[std::type_index(typeid(c))].push_back(&c); }
+
+void Scene::OnRenamed(GameObject& object, const std::string& oldName) {
+    auto it = byName_.find(oldName);
+    if (it != byName_.end()) {
+        std::erase(it->second, &object);
+        if (it->second.empty()) byName_.erase(it);
+    }
+    byName_[object.name_].push_back(&object);
+}
+
+void Scene::OnParentChanged(GameObject& object, GameObject* oldParent) {
+    if (oldParent)
+        std::erase(oldParent->children_, &object);
+    else
+        std::erase(roots_, &object);
+    if (object.parent_)
+        object.parent_->children_.push_back(&object);
+    else
+        roots_.push_back(&object);
+}
+
+}  // namespace engine

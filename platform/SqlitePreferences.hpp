@@ -1,0 +1,38 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+
+#include "platform/Preferences.hpp"
+
+namespace engine {
+
+// Preferences in an SQLite file. Every Set and Delete is committed before it
+// returns, so Save has nothing left to do. A damaged file is renamed aside and
+// replaced by a fresh one; a file that cannot be opened at all makes the store
+// fall back to memory for this run (see docs/preferences.md).
+class SqlitePreferences final : public Preferences {
+public:
+    explicit SqlitePreferences(std::filesystem::path file);
+    ~SqlitePreferences() override;
+    SqlitePreferences(const SqlitePreferences&) = delete;
+    SqlitePreferences& operator=(const SqlitePreferences&) = delete;
+
+    int GetInt(std::string_view key, int defaultValue = 0) const override;
+    std::string GetString(std::string_view key, std::string_view defaultValue = "") const override;
+    void SetInt(std::string_view key, int value) override;
+    void SetString(std::string_view key, std::string_view value) override;
+    bool HasKey(std::string_view key) const override;
+    void DeleteKey(std::string_view key) override;
+    void DeleteAll() override;
+    void Save() override;
+
+    // False when the file could not be opened and values are kept in memory only.
+    bool IsPersistent() const;
+    const std::filesystem::path& File() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

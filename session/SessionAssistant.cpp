@@ -1,0 +1,41 @@
+#include "session/SessionAssistant.hpp"
+
+#include "board/LevelProfile.hpp"
+#include "platform/Scene.hpp"
+
+SessionAssistant* SessionAssistant::main = nullptr;
+int SessionAssistant::scoreC = 10;
+
+namespace {
+const bool kRegistered = (engine::Scene::AddStaticReset([] { SessionAssistant::main = nullptr; }), true);
+}
+
+void SessionAssistant::OnCreate() { main = this; }
+
+void SessionAssistant::OnDestroy() {
+    if (main == this) main = nullptr;
+}
+
+void SessionAssistant::Reset() {
+    SessionAssistant& s = *main;
+    // Without a chosen level the defaults of a fresh profile apply.
+    static const LevelProfile defaults;
+    const LevelProfile& level = LevelProfile::main ? *LevelProfile::main : defaults;
+    s.animate = 0;
+    s.gravity = 0;
+    s.matching = 0;
+    s.eventCount = 0;
+    s.lastMovementId = 0;
+    s.swapEvent = 0;
+    s.score = 0;
+    s.firstChipGeneration = true;
+    s.isPlaying = true;
+    s.movesCount = level.moveCount;
+    s.timeLeft = static_cast<float>(level.duraction);
+    s.countOfEachTargetCount = {};
+    s.creatingSugarTask = 0;
+    s.reachedTheTarget = false;
+    s.outOfLimit = false;
+    s.targetRoutineIsOver = false;
+    s.limitationRoutineIsOver = false;
+}

@@ -1,0 +1,47 @@
+#include "tests/common/SceneFixture.hpp"
+
+#include "platform/Random.hpp"
+
+namespace testing_support {
+
+SceneTest::SceneTest() {
+    engine::Random::Seed(kSeed);
+    engine::Log::Clear();
+    engine::Log::SetSink([this](const engine::LogEntry& e) {
+        if (e.level == engine::LogLevel::Error) errors_.push_back(e.category + ": " + e.message);
+    });
+    engine::Scheduler::SetFailureHandler([](const std::string& message) { ADD_FAILURE() << message; });
+    scene_ = std::make_unique<engine::Scene>();
+}
+
+SceneTest::~SceneTest() {
+    scene_.reset();
+    engine::Scheduler::SetFailureHandler(nullptr);
+    engine::Log::ResetSink();
+    for (const std::string& e : errors_) ADD_FAILURE() << "unexpected error log: " << e;
+}
+
+void SceneTest::RunFrame() { scene_->RunFrame(backend_); }
+
+void SceneTest::RunFrames(int count) {
+    for (int i = 0; i < count; ++i) RunFrame();
+}
+
+void SceneTest::RunSeconds(double seconds) {
+    const double end = scene_->time().realtimePrecise() + seconds - 1e-9;
+    while (scene_->time().realtimePrecise() < end) RunFrame();
+}
+
+bool SceneTest::RunUntil(const std::function<bool()>& condition, int frameLimit) {
+    for (int i = 0; i < frameLimit; ++i) {
+        if (condition()) return true;
+        RunFrame();
+    }
+    if (condition()) return true;
+    ADD_FAILURE() << "condition still false after " << frameLimit << " frames";
+    return false;
+}
+
+std::vector<std::string> SceneTest::TakeErrors() { return std::exchange(errors_, {}); }
+
+}  // namespace testing_support

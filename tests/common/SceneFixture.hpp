@@ -1,0 +1,43 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Log.hpp"
+#include "platform/Scene.hpp"
+#include "platform/headless/HeadlessBackend.hpp"
+
+namespace testing_support {
+
+// A fresh scene per test with a fixed seed and a fixed frame time. Routine
+// failures and error logs fail the test unless it expects them.
+class SceneTest : public ::testing::Test {
+protected:
+    static constexpr uint32_t kSeed = 20261223;
+
+    SceneTest();
+    ~SceneTest() override;
+
+    engine::Scene& scene() { return *scene_; }
+    engine::HeadlessBackend& backend() { return backend_; }
+
+    void RunFrame();
+    void RunFrames(int count);
+    void RunSeconds(double seconds);
+    // Runs frames until the condition holds (checked before each frame); fails
+    // the test and returns false after frameLimit frames instead of hanging.
+    bool RunUntil(const std::function<bool()>& condition, int frameLimit = 60 * 60);
+
+    // Error-level log lines seen since the test began (they fail the test unless taken here).
+    std::vector<std::string> TakeErrors();
+
+private:
+    engine::HeadlessBackend backend_;
+    std::unique_ptr<engine::Scene> scene_;
+    std::vector<std::string> errors_;
+};
+
+}  // namespace testing_support

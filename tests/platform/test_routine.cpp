@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/Routine.hpp"
+#include "platform/Scene.hpp"
+#include "tests/common/SceneFixture.hpp"
+
+using engine::Component;
+using engine::GameObject;
+using engine::Routine;
+using engine::RoutineHandle;
+namespace Wait = engine::Wait;
+
+namespace {
+
+class Host : public Component {
+public:
+    std::function<void()> onUpdate;
+
+protected:
+    void OnUpdate() override {
+        if (onUpdate) onUpdate();
+    }
+};
+
+// Counts how many of its kind have been destroyed, to see locals' destructors run.
+struct Sentinel {
+    int* destroyed;
+    ~Sentinel() { ++*destroyed; }
+};
+
+using Log = std::vector<std::string>;
+
+class RoutineTest : public testing_support::SceneTest {
+protected:
+    Host& host = scene().CreateObject("host").AddComponent<Host>();
+    uint64_t frame() { return scene().time().frameCount(); }
+};
+
+// ---- When does a routine first resume? ----
+
+enum class StartedIn { UpdateHook, Routine, BetweenFrames };
+enum class WaitChoice { OneFrame, ZeroSeconds, TenthOfASecond };
+
+struct ResumeCase {
+    StartedIn where;
+    WaitChoice wait;
+    float speed;
+    int framesLater;  // -1: not within a second
+};
+
+std::string Name(const ResumeCase& c) {
+    const char* where[] = {"UpdateHook", "Routine", "BetweenFrames"};
+    const char* wait[] = {"OneFrame", "ZeroSeconds", "TenthOfASecond"};
+    return std::string(where[int(c.where)]) + "_" + wait[int(c.wait)] + "_speed" + std::to_string(int(c.speed));
+}
+
+Routine Waiter(WaitChoice choice, const engine::Time* time, uint64_t* resumedAt) {
+    switch (choice) {
+        case WaitChoice::OneFrame: co_await Wait::NextFrame(); break;
+        case WaitChoice::ZeroSeconds: co_await Wait::Seconds(0); break;
+        case WaitChoice::TenthOfASecond: co_await Wait::Seconds(0.1); break;
+    }
+    *resumedAt = time->frameCount();
+}
+
+class RoutineResumeTest : public RoutineTest, public testing::WithParamInterface<ResumeCase> {};
+
+TEST_P(RoutineResumeTest, FirstResumeFrame) {
+    const ResumeCase c = GetParam();
+    scene().time().SetTimeScale(c.speed);
+    RunFrames(3);
+    uint64_t startedAt = 0, resumedAt = 0;
+    const engine::Time* time = &scene().time();
+    auto start = [&] {
+        startedAt = frame();
+        host.StartRoutine(Waiter(c.wait, time, &resumedAt));
+    };
+    switch (c.where) {
+        case StartedIn::UpdateHook:
+            host.onUpdate = [&] {
+                if (!startedAt) start();
+            };
+            RunFrame();
+            break;
+        case StartedIn::Routine:
+            host.StartRoutine([](std::function<void()> go) -> Routine {
+                co_await Wait::NextFrame();
+                go();
+            }(start));
+            RunFrame();
+            break;
+        case StartedIn::BetweenFrames: start(); break;
+    }
+    ASSERT_NE(startedAt, 0u);
+    EXPECT_EQ(resumedAt, 0u) << "a wait never ends in the frame it began";
+    RunFrames(60);
+    if (c.framesLater < 0)
+        EXPECT_EQ(resumedAt, 0u);
+    else
+        EXPECT_EQ(resumedAt, startedAt + c.framesLater);
+}
+
+std::vector<ResumeCase> ResumeCases() {
+    std::vector<ResumeCase> cases;
+    for (StartedIn where : {StartedIn::UpdateHook, StartedIn::Routine, StartedIn::BetweenFrames}) {
+        cases.push_back({where, WaitChoice::OneFrame, 1, 1});
+        cases.push_back({where, WaitChoice::ZeroSeconds, 1, 1});
+        cases.push_back({where, WaitChoice::TenthOfASecond, 1, 6});
+        cases.push_back({where, WaitChoice::OneFrame, 0, 1});
+        cases.push_back({where, WaitChoice::ZeroSeconds, 0, 1});
+        cases.push_back({where, WaitChoice::TenthOfASecond, 0, -1});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RoutineResumeTest, testing::ValuesIn(ResumeCases()),
+                         [](const auto& info) { return Name(info.param); });
+
+// ---- Semantics ----
+
+TEST_F(RoutineTest, StartingRunsAtOnceUpToTheFirstWait) {
+    Log log;
+    host.StartRoutine([](Log* log) -> Routine {
+        log->push_back("before");
+        co_await Wait::NextFrame();
+        log->push_back("after");
+    }(&log));
+    EXPECT_EQ(log, (Log{"before"}));
+    RunFrame();
+    EXPECT_EQ(log, (Log{"before", "after"}));
+    EXPECT_EQ(host.routineCount(), 0u);
+}
+
+TEST_F(RoutineTest, ResumesInTheOrderTheWaitsBegan) {
+    Log log;
+    // Started first, but its last wait begins a frame later than the others'.
+    host.StartRoutine([](Log* log) -> Routine {
+        co_await Wait::NextFrame();
+        co_await Wait::Seconds(3 / 60.0);
+        log->push_back("late waiter");
+    }(&log));
+    for (const char* name : {"first", "second"})
+        host.StartRoutine([](Log* log, std::string name) -> Routine {
+            co_await Wait::Seconds(4 / 60.0);
+            log->push_back(name);
+        }(&log, name));
+    RunFrames(3);
+    EXPECT_TRUE(log.empty());
+    RunFrame();
+    EXPECT_EQ(log, (Log{"first", "second", "late waiter"}));
+}
+
+TEST_F(RoutineTest, RealTimeWaitsIgnoreTheSpeedFactor) {
+    Log log;
+    scene().time().SetTimeScale(0);
+    host.StartRoutine([](Log* log) -> Routine {
+        co_await Wait::RealSeconds(0.1);
+        log->push_back("real");
+    }(&log));
+    host.StartRoutine([](Log* log) -> Routine {
+        co_await Wait::Seconds(0.1);
+        log->push_back("game");
+    }(&log));
+    RunFrames(5);
+    EXPECT_TRUE(log.empty());
+    RunFrame();
+    EXPECT_EQ(log, (Log{"real"}));
+    scene().time().SetTimeScale(1);
+    RunFrames(6);
+    EXPECT_EQ(log, (Log{"real", "game"}));
+}
+
+TEST_F(RoutineTest, AwaitingAnInlineRoutineContinuesInTheFrameItEnds) {
+    Log log;
+    uint64_t childEnded = 0, parentGoesOn = 0;
+    auto child = [](Log* log, uint64_t* ended, const engine::Time* t) -> Routine {
+        log->push_back("child starts");
+        co_await Wait::NextFrame();
+        co_await Wait::NextFrame();
+        *ended = t->frameCount();
+    };
+    host.StartRoutine([](Log* log, uint64_t* ended, uint64_t* goesOn, const engine::Time* t, auto child) -> Routine {
+        log->push_back("parent starts");
+        co_await child(log, ended, t);
+        *goesOn = t->frameCount();
+        // A child that never waits lets the parent go on without suspending.
+        const uint64_t before = t->frameCount();
+        co_await [](Log* log) -> Routine {
+            log->push_back("instant child");
+            co_return;
+        }(log);
+        if (t->frameCount() == before) log->push_back("no suspension");
+    }(&log, &childEnded, &parentGoesOn, &scene().time(), child));
+    EXPECT_EQ(log, (Log{"parent starts", "child starts"}));
+    RunFrames(3);
+    EXPECT_NE(childEnded, 0u);
+    EXPECT_EQ(parentGoesOn, childEnded);
+    EXPECT_EQ(log, (Log{"parent starts", "child starts", "instant child", "no suspension"}));
+}
+
+TEST_F(RoutineTest, AwaitingAnotherComponentsRoutineByHandle) {
+    Log log;
+    Host& other = scene().CreateObject("other").AddComponent<Host>();
+    RoutineHandle worker = other.StartRoutine([]() -> Routine { co_await Wait::Seconds(0.05); }());
+    RoutineHandle done = other.StartRoutine([]() -> Routine { co_return; }());
+    EXPECT_FALSE(done.IsRunning());
+    host.StartRoutine([](Log* log, RoutineHandle worker, RoutineHandle done) -> Routine {
+        co_await done;
+        log->push_back("finished one: at once");
+        co_await worker;
+        log->push_back("worker ended");
+    }(&log, worker, done));
+    EXPECT_EQ(log, (Log{"finished one: at once"}));
+    RunFrames(2);
+    EXPECT_EQ(log.size(), 1u);
+    RunFrame();
+    EXPECT_FALSE(worker.IsRunning());
+    EXPECT_EQ(log, (Log{"finished one: at once", "worker ended"}));
+}
+
+TEST_F(RoutineTest, StoppingARoutineStopsTheOneItAwaitsAndRunsDestructors) {
+    int destroyed = 0;
+    bool childFinished = false;
+    RoutineHandle parent = host.StartRoutine([](int* destroyed, bool* childFinished) -> Routine {
+        Sentinel s{destroyed};
+        co_await [](int* destroyed, bool* finished) -> Routine {
+            Sentinel s{destroyed};
+            co_await Wait::Seconds(10);
+            *finished = true;
+        }(destroyed, childFinished);
+    }(&destroyed, &childFinished));
+    RunFrames(2);
+    EXPECT_EQ(host.routineCount(), 2u);
+    host.StopRoutine(parent);
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_FALSE(parent.IsRunning());
+    EXPECT_EQ(host.routineCount(), 0u);
+    RunSeconds(11);
+    EXPECT_FALSE(childFinished);
+}
+
+TEST_F(RoutineTest, AWaiterOfAStoppedRoutineGoesOnInsteadOfHanging) {
+    Log log;
+    Host& other = scene().CreateObject("other").AddComponent<Host>();
+    RoutineHandle forever = other.StartRoutine([]() -> Routine {
+        while (true) co_await Wait::NextFrame();
+    }());
+    host.StartRoutine([](Log* log, RoutineHandle h) -> Routine {
+        co_await h;
+        log->push_back("went on");
+    }(&log, forever));
+    RunFrames(3);
+    forever.Stop();
+    EXPECT_TRUE(log.empty()) << "never resumed from inside Stop";
+    RunFrame();
+    EXPECT_EQ(log, (Log{"went on"}));
+}
+
+TEST_F(RoutineTest, StopAllRoutinesEndsThemWhereTheyWait) {
+    int destroyed = 0;
+    Log log;
+    for (int i = 0; i < 3; ++i)
+        host.StartRoutine([](int* destroyed, Log* log) -> Routine {
+            Sentinel s{destroyed};
+            co_await Wait::Seconds(1);
+            log->push_back("resumed");
+        }(&destroyed, &log));
+    RunFrame();
+    host.StopAllRoutines();
+    EXPECT_EQ(destroyed, 3);
+    EXPECT_EQ(host.routineCount(), 0u);
+    RunSeconds(2);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(scene().scheduler().waitingCount(), 0u);
+}
+
+TEST_F(RoutineTest, DestroyingTheOwnerStopsItsRoutines) {
+    int destroyed = 0;
+    Log log;
+    GameObject& target = scene().CreateObject("target");
+    engine::Ref<GameObject> targetRef(target);
+    host.StartRoutine([](int* destroyed, Log* log, engine::Ref<GameObject> target) -> Routine {
+        Sentinel s{destroyed};
+        co_await Wait::Seconds(0.05);
+        // Another object reached after a wait goes through a Ref and is checked.
+        log->push_back(target ? "target alive" : "target gone");
+        co_await Wait::Seconds(10);
+        log->push_back("never");
+    }(&destroyed, &log, targetRef));
+    scene().Destroy(&target);
+    RunFrames(4);
+    EXPECT_EQ(log, (Log{"target gone"}));
+    scene().Destroy(&host.gameObject());
+    RunFrame();
+    EXPECT_EQ(destroyed, 1);
+    RunSeconds(11);
+    EXPECT_EQ(log, (Log{"target gone"}));
+}
+
+TEST_F(RoutineTest, StoppingItselfOrItsOwnerFromInsideOnlyMarks) {
+    Log log;
+    int destroyed = 0;
+    RoutineHandle self;
+    self = host.StartRoutine([](Log* log, RoutineHandle* self) -> Routine {
+        co_await Wait::NextFrame();
+        self->Stop();
+        log->push_back("still running until the next wait");
+        co_await Wait::NextFrame();
+        log->push_back("never");
+    }(&log, &self));
+    Host& owner = scene().CreateObject("owner").AddComponent<Host>();
+    owner.StartRoutine([](Log* log, int* destroyed, Component* me) -> Routine {
+        Sentinel s{destroyed};
+        co_await Wait::NextFrame();
+        me->scene().Destroy(&me->gameObject());
+        log->push_back("owner marked");
+        co_await Wait::NextFrame();
+        log->push_back("never");
+    }(&log, &destroyed, &owner));
+    RunFrames(3);
+    EXPECT_EQ(log, (Log{"still running until the next wait", "owner marked"}));
+    EXPECT_FALSE(self.IsRunning());
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(scene().Find("owner"), nullptr);
+}
+
+TEST_F(RoutineTest, AnExceptionIsLoggedWithItsOwnerAndStopsTheRoutine) {
+    std::vector<std::string> failures;
+    engine::Scheduler::SetFailureHandler([&](const std::string& m) { failures.push_back(m); });
+    RoutineHandle h = host.StartRoutine([]() -> Routine {
+        co_await Wait::NextFrame();
+        throw std::runtime_error("bad level data");
+    }());
+    RunFrame();
+    engine::Scheduler::SetFailureHandler(nullptr);
+    EXPECT_FALSE(h.IsRunning());
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("'host'"), std::string::npos);
+    EXPECT_NE(failures[0].find("bad level data"), std::string::npos);
+    EXPECT_EQ(TakeErrors().size(), 1u);
+}
+
+}  // namespace

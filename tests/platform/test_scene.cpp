@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Scene.hpp"
+#include "tests/common/SceneFixture.hpp"
+
+using engine::Component;
+using engine::GameObject;
+using engine::Ref;
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// Records every hook as "tag:hook"; optional actions run inside hooks.
+class Probe : public Component {
+public:
+    Probe(Calls& calls, std::string tag) : calls_(calls), tag_(std::move(tag)) {}
+    std::function<void()> onUpdate, onStart, onDestroy;
+    std::vector<std::string> messages;
+
+protected:
+    void OnCreate() override { Note("create"); }
+    void OnStart() override {
+        Note("start");
+        if (onStart) onStart();
+    }
+    void OnUpdate() override {
+        Note("update");
+        if (onUpdate) onUpdate();
+    }
+    void OnLateUpdate() override { Note("late"); }
+    void OnEnable() override { Note("enable"); }
+    void OnDisable() override { Note("disable"); }
+    void OnDestroy() override {
+        Note("destroy");
+        if (onDestroy) onDestroy();
+    }
+    bool OnMessage(std::string_view name) override {
+        if (name != "Ping") return false;
+        Note("ping");
+        return true;
+    }
+
+private:
+    void Note(const char* hook) { calls_.push_back(tag_ + ":" + hook); }
+    Calls& calls_;
+    std::string tag_;
+};
+
+// Counts per-frame calls without overriding the other hooks.
+class Counter : public Component {
+public:
+    int updates = 0;
+
+protected:
+    void OnUpdate() override { ++updates; }
+};
+
+class Plain : public Component {};
+
+// Outlives the scene, whose teardown still calls the probes' hooks.
+struct CallLog {
+    Calls calls;
+};
+class SceneTest : public CallLog, public testing_support::SceneTest {};
+
+TEST_F(SceneTest, HooksRunInLifecycleOrder) {
+    GameObject& o = scene().CreateObject("o");
+    o.AddComponent<Probe>(calls, "a");
+    EXPECT_EQ(calls, (Calls{"a:create", "a:enable"}));
+
+    calls.clear();
+    RunFrames(2);
+    EXPECT_EQ(calls, (Calls{"a:start", "a:update", "a:late", "a:update", "a:late"}));
+
+    calls.clear();
+    o.SetActive(false);
+    RunFrame();
+    o.SetActive(true);
+    EXPECT_EQ(calls, (Calls{"a:disable", "a:enable"}));
+
+    calls.clear();
+    scene().Destroy(&o);
+    EXPECT_EQ(scene().Find("o"), &o) << "destruction waits for the end of the frame";
+    RunFrame();
+    EXPECT_EQ(calls, (Calls{"a:disable", "a:destroy"})) << "marked objects get no per-frame calls";
+    EXPECT_EQ(scene().Find("o"), nullptr);
+}
+
+TEST_F(SceneTest, ChildrenAreDestroyedFirstAndRefsGoNull) {
+    GameObject& parent = scene().CreateObject("parent");
+    GameObject& child = scene().CreateObject("child", &parent);
+    GameObject& grandchild = scene().CreateObject("grandchild", &child);
+    parent.AddComponent<Probe>(calls, "p");
+    child.AddComponent<Probe>(calls, "c");
+    grandchild.AddComponent<Probe>(calls, "g");
+    Ref<GameObject> childRef(child);
+    RunFrame();
+    calls.clear();
+
+    scene().Destroy(&parent);
+    scene().Destroy(&parent);  // twice is harmless
+    scene().Destroy(&child);
+    EXPECT_TRUE(childRef);
+    RunFrame();
+
+    const Calls expected{"g:disable", "g:destroy", "c:disable", "c:destroy", "p:disable", "p:destroy"};
+    EXPECT_EQ(calls, expected);
+    EXPECT_FALSE(childRef);
+    EXPECT_EQ(scene().objectCount(), 0u);
+    EXPECT_TRUE(scene().roots().empty());
+}
+
+TEST_F(SceneTest, MarkedObjectsGetNoFurtherPerFrameCalls) {
+    GameObject& a = scene().CreateObject("a");
+    GameObject& b = scene().CreateObject("b");
+    GameObject& bChild = scene().CreateObject("bChild", &b);
+    a.AddComponent<Probe>(calls, "a").onUpdate = [&] { scene().Destroy(&b); };
+    b.AddComponent<Probe>(calls, "b");
+    bChild.AddComponent<Probe>(calls, "k");
+    RunFrame();  // starts all; a destroys b during the update phase
+    EXPECT_EQ(calls, (Calls{"a:create", "a:enable", "b:create", "b:enable", "k:create", "k:enable", "a:start",
+                            "b:start", "k:start", "a:update", "a:late", "k:disable", "k:destroy", "b:disable",
+                            "b:destroy"}));
+}
+
+TEST_F(SceneTest, ComponentsJoinOnTheFrameAfterTheirCreation) {
+    // Created during each phase, a component starts at the beginning of the next frame.
+    GameObject& host = scene().CreateObject("host");
+    Probe& creator = host.AddComponent<Probe>(calls, "host");
+    creator.onStart = [&] { host.AddComponent<Probe>(calls, "fromStart"); };
+    creator.onUpdate = [&] {
+        if (!host.GetComponents<Probe>().empty() && host.GetComponents<Probe>().size() < 3)
+            host.AddComponent<Probe>(calls, "fromUpdate");
+    };
+    RunFrame();
+    EXPECT_EQ(calls, (Calls{"host:create", "host:enable", "host:start", "fromStart:create", "fromStart:enable",
+                            "host:update", "fromUpdate:create", "fromUpdate:enable", "host:late"}));
+    calls.clear();
+    RunFrame();
+    EXPECT_EQ(calls, (Calls{"fromStart:start", "fromUpdate:start", "host:update", "fromStart:update",
+                            "fromUpdate:update", "host:late", "fromStart:late", "fromUpdate:late"}));
+}
+
+TEST_F(SceneTest, InactiveAndDisabledComponentsWaitForTheirStart) {
+    GameObject& parent = scene().CreateObject("parent");
+    parent.SetActive(false);
+    GameObject& child = scene().CreateObject("child", &parent);
+    child.AddComponent<Probe>(calls, "c");
+    Counter& counter = scene().CreateObject("other").AddComponent<Counter>();
+    counter.SetEnabled(false);
+    RunFrames(3);
+    EXPECT_EQ(calls, (Calls{"c:create"}));
+    EXPECT_EQ(counter.updates, 0);
+
+    parent.SetActive(true);
+    counter.SetEnabled(true);
+    EXPECT_TRUE(child.activeInHierarchy());
+    RunFrame();
+    EXPECT_EQ(calls, (Calls{"c:create", "c:enable", "c:start", "c:update", "c:late"}));
+    EXPECT_EQ(counter.updates, 1);
+}
+
+TEST_F(SceneTest, SingleComponentDestructionKeepsTheObject) {
+    GameObject& o = scene().CreateObject("o");
+    Probe& first = o.AddComponent<Probe>(calls, "first");
+    o.AddComponent<Probe>(calls, "second");
+    RunFrame();
+    calls.clear();
+    scene().Destroy(&first);
+    RunFrame();
+    EXPECT_EQ(calls, (Calls{"second:update", "second:late", "first:disable", "first:destroy"}));
+    ASSERT_EQ(o.components().size(), 1u);
+    EXPECT_EQ(scene().Find("o"), &o);
+    calls.clear();
+    RunFrame();
+    EXPECT_EQ(calls, (Calls{"second:update", "second:late"}));
+}
+
+TEST_F(SceneTest, FindUsesNamesOfActiveObjects) {
+    GameObject& first = scene().CreateObject("Slot_1x1");
+    GameObject& second = scene().CreateObject("Slot_1x1");
+    EXPECT_EQ(scene().Find("Slot_1x1"), &first);
+    first.SetActive(false);
+    EXPECT_EQ(scene().Find("Slot_1x1"), &second);
+    second.SetName("Slot_2x2");
+    EXPECT_EQ(scene().Find("Slot_1x1"), nullptr);
+    EXPECT_EQ(scene().Find("Slot_2x2"), &second);
+    GameObject& parent = scene().CreateObject("Slots");
+    second.SetParent(&parent);
+    parent.SetActive(false);
+    EXPECT_EQ(scene().Find("Slot_2x2"), nullptr) << "inactive through its parent";
+}
+
+TEST_F(SceneTest, FindObjectsOfTypeListsActiveInCreationOrder) {
+    GameObject& a = scene().CreateObject("a");
+    GameObject& b = scene().CreateObject("b");
+    GameObject& c = scene().CreateObject("c");
+    Counter& cc = c.AddComponent<Counter>();
+    Counter& ac = a.AddComponent<Counter>();
+    b.AddComponent<Plain>();
+    Counter& bc = b.AddComponent<Counter>();
+    EXPECT_EQ(scene().FindObjectsOfType<Counter>(), (std::vector<Counter*>{&cc, &ac, &bc}));
+    a.SetActive(false);
+    EXPECT_EQ(scene().FindObjectsOfType<Counter>(), (std::vector<Counter*>{&cc, &bc}));
+    scene().Destroy(&c);
+    EXPECT_EQ(scene().FindObjectsOfType<Counter>().size(), 2u) << "still there until the end of the frame";
+    RunFrame();
+    EXPECT_EQ(scene().FindObjectsOfType<Counter>(), (std::vector<Counter*>{&bc}));
+    EXPECT_EQ(scene().FindObjectOfType<Plain>(), b.GetComponent<Plain>());
+}
+
+TEST_F(SceneTest, MessagesReachEveryHandlerInComponentOrder) {
+    GameObject& o = scene().CreateObject("o");
+    o.AddComponent<Probe>(calls, "a");
+    o.AddComponent<Plain>();
+    o.AddComponent<Probe>(calls, "b");
+    calls.clear();
+    EXPECT_TRUE(o.SendMessage("Ping"));
+    EXPECT_EQ(calls, (Calls{"a:ping", "b:ping"}));
+
+    EXPECT_FALSE(o.SendMessage("Nobody", engine::SendOptions::DontRequireReceiver));
+    EXPECT_TRUE(TakeErrors().empty());
+    EXPECT_FALSE(o.SendMessage("Nobody"));
+    const auto errors = TakeErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Nobody"), std::string::npos);
+}
+
+TEST_F(SceneTest, ComponentLookupAmongChildrenAndAncestors) {
+    GameObject& root = scene().CreateObject("root");
+    GameObject& mid = scene().CreateObject("mid", &root);
+    GameObject& leaf = scene().CreateObject("leaf", &mid);
+    Counter& leafCounter = leaf.AddComponent<Counter>();
+    Plain& rootPlain = root.AddComponent<Plain>();
+    EXPECT_EQ(root.GetComponentInChildren<Counter>(), &leafCounter);
+    EXPECT_EQ(leaf.GetComponentInParent<Plain>(), &rootPlain);
+    EXPECT_EQ(leaf.GetComponentInChildren<Plain>(), nullptr);
+    mid.SetActive(false);
+    EXPECT_EQ(root.GetComponentInChildren<Counter>(), nullptr);
+    EXPECT_EQ(root.GetComponentInChildren<Counter>(true), &leafCounter);
+}
+
+TEST_F(SceneTest, ReparentingOutOfAMarkedParentSavesTheChild) {
+    GameObject& doomed = scene().CreateObject("doomed");
+    GameObject& child = scene().CreateObject("child", &doomed);
+    Counter& counter = child.AddComponent<Counter>();
+    scene().Destroy(&doomed);
+    EXPECT_TRUE(child.IsDestroying());
+    child.SetParent(nullptr);
+    EXPECT_FALSE(child.IsDestroying());
+    RunFrame();
+    EXPECT_EQ(scene().Find("child"), &child);
+    EXPECT_EQ(counter.updates, 1);
+}
+
+TEST_F(SceneTest, ObjectsCreatedInOnDestroyStillGetCleanedUpWithTheScene) {
+    GameObject& o = scene().CreateObject("o");
+    o.AddComponent<Probe>(calls, "o").onDestroy = [&] { scene().CreateObject("late").AddComponent<Counter>(); };
+    scene().Destroy(&o);
+    RunFrame();
+    EXPECT_NE(scene().Find("late"), nullptr);
+}
+
+TEST_F(SceneTest, StaticResetsRunForEveryNewScene) {
+    static int value = 0;
+    static bool registered = false;
+    if (!registered) {
+        engine::Scene::AddStaticReset([] { value = 0; });
+        registered = true;
+    }
+    value = 5;
+    engine::Scene another;
+    EXPECT_EQ(value, 0);
+}
+
+}  // namespace
