@@ -1,5 +1,20 @@
 #include "board/Chip.hpp"
 
+#include <cmath>
+
+#include "board/Slot.hpp"
+#include "board/SlotForChip.hpp"
+#include "pieces/BlockInterface.hpp"
+#include "pieces/ScoreBubble.hpp"
+#include "platform/Animation.hpp"
+#include "platform/GameObject.hpp"
+#include "platform/Scene.hpp"
+#include "session/AnimationAssistant.hpp"
+#include "session/AudioAssistant.hpp"
+#include "session/SessionAssistant.hpp"
+
+using engine::Vector3;
+
 const std::array<engine::Color, 6> Chip::colors{{
     {0.75f, 0.3f, 0.3f, 1.0f},   // red
     {0.3f, 0.75f, 0.3f, 1.0f},   // green
@@ -8,3 +23,208 @@ const std::array<engine::Color, 6> Chip::colors{{
     {0.75f, 0.3f, 0.75f, 1.0f},  // purple
     {0.75f, 0.6f, 0.3f, 1.0f},   // orange
 }};
+
+namespace {
+SessionAssistant& Session() { return *SessionAssistant::main; }
+}  // namespace
+
+void Chip::OnCreate() {
+    // A new chip counts as moving until it first rests on its cell.
+    velocity = 1;
+    move = true;
+    ++Session().gravity;
+}
+
+void Chip::OnDestroy() {
+    if (move && SessionAssistant::main) --Session().gravity;
+    move = false;
+}
+
+int Chip::GetPotencial(int i) {
+    switch (i) {
+        case 0: return 1;
+        case 1: return 7;
+        case 2: return 12;
+        case 3: return 30;
+        default: return 0;
+    }
+}
+
+bool Chip::IsMatcheble() const {
+    if (id < 0 || destroing) return false;
+    if (Session().gravity == 0) return true;
+    if (move) return false;
+    const SlotForChip* holder = parentSlot.get();
+    if (!holder) return true;
+    if (!engine::SamePosition(transform().position(), holder->transform().position())) return false;
+    if (velocity != 0) return false;
+    const Slot& cell = *holder->slot;
+    for (Side side : Utils::straightSides) {
+        // A chip may still fall in next to this one.
+        const Slot* near = cell[side];
+        if (near && near->gravity && !near->GetShadow() && !near->GetChip()) return false;
+    }
+    return true;
+}
+
+void Chip::Swap(Side side) {
+    SlotForChip* holder = parentSlot.get();
+    if (!holder) return;
+    Slot* neighbour = (*holder)[side];
+    if (!neighbour) return;
+    Chip* other = neighbour->GetChip();
+    if (SessionAssistant::main && Session().isPlaying && AnimationAssistant::main)
+        AnimationAssistant::main->StartRoutine(AnimationAssistant::main->SwapTwoItemRoutine(this, other));
+}
+
+void Chip::DestroyChip() {
+    if (!destroyable || destroing) return;
+    if (SlotForChip* holder = parentSlot.get()) {
+        if (BlockInterface* block = holder->slot->GetBlock()) {
+            block->BlockCrush();  // the obstacle takes the hit; the chip stays
+            return;
+        }
+    }
+    destroing = true;
+    if (id >= 0 && id < 6) --Session().countOfEachTargetCount[id];
+    gameObject().SendMessage("DestroyChipFunction", engine::SendOptions::DontRequireReceiver);
+}
+
+void Chip::HideChip() {
+    if (destroing) return;
+    destroing = true;
+    if (id >= 0 && id < 6) --Session().countOfEachTargetCount[id];
+    ParentRemove();
+    scene().Destroy(&gameObject());
+}
+
+void Chip::ParentRemove() {
+    if (SlotForChip* holder = parentSlot.get()) {
+        holder->chip = nullptr;
+        parentSlot = nullptr;
+    }
+}
+
+void Chip::SetScore(float s) {
+    if (id < 0 || id > 5) return;
+    const int amount = static_cast<int>(std::lround(SessionAssistant::scoreC * s));
+    Session().score += amount;
+    ScoreBubble::Bubbling(amount, transform(), id);
+}
+
+void Chip::Flashing(int eventCount) { StartRoutine(FlashingUntil(eventCount)); }
+
+engine::Routine Chip::FlashingUntil(int eventCount) {
+    engine::Animation* animation = GetComponent<engine::Animation>();
+    if (!animation) co_return;
+    animation->Play("Flashing");
+    while (SessionAssistant::main && Session().eventCount == eventCount) co_await engine::Wait::NextFrame();
+    // The routine dies with the chip, so reaching here means the chip is still there.
+    const float length = animation->GetLength("Flashing");
+    while (length > 0 && std::fmod(animation->GetTime("Flashing"), length) > 0.1f)
+        co_await engine::Wait::NextFrame();
+    animation->SetTime("Flashing", 0);
+    co_await engine::Wait::NextFrame();
+    animation->Stop("Flashing");
+}
+
+void Chip::OnUpdate() {
+    if (destroing || !Session().isPlaying) return;
+    const float dt = time().deltaTime();
+    if (impulse != Vector3(0.0f) && (impulsParent.z != -1 || parentSlot)) {
+        Wobble(dt);
+        return;
+    }
+    Travel(dt);
+}
+
+bool Chip::Wobble(float dt) {
+    engine::Transform& t = transform();
+    if (impulsParent.z == -1) {
+        SlotForChip* holder = parentSlot.get();
+        if (!holder) {
+            impulse = Vector3(0.0f);
+            return false;
+        }
+        if (!move) ++Session().gravity;
+        move = true;
+        impulsParent = holder->transform().position();
+    }
+    Vector3 position = t.position();
+    position += impulse * dt;
+    position += (impulsParent - position) * dt;
+    impulse -= impulse * dt;
+    impulse -= position - impulsParent;
+    impulse *= 1 - 6 * dt;
+    if (glm::length(position - impulsParent) >= 2 * dt || glm::length(impulse) >= 2) {
+        t.SetPosition(position);
+        return true;
+    }
+    impulse = Vector3(0.0f);
+    t.SetPosition(impulsParent);
+    impulsParent.z = -1;
+    if (move) {
+        AudioAssistant::Shot("ChipHit");
+        --Session().gravity;
+    }
+    move = false;
+    return false;
+}
+
+void Chip::Travel(float dt) {
+    SessionAssistant& session = Session();
+    if (!session.CanIGravity()) return;
+    if (session.matching >= 1 && !move) return;  // a resting chip waits while matches resolve
+    moveVector.x = 0;
+    moveVector.y = 0;
+
+    engine::Transform& t = transform();
+    SlotForChip* holder = parentSlot.get();
+    if (!holder || engine::SamePosition(t.position(), holder->transform().position())) {
+        if (move) ComeToRest();
+        return;
+    }
+    if (!move) {
+        move = true;
+        ++session.gravity;
+        velocity = 2;
+    }
+    velocity = std::min(velocity + acceleration * dt, velocityLimit);
+    Vector3 position = t.position();
+    lastPosition = position;
+    Vector3 target = holder->transform().position();
+    if (std::fabs(position.x - target.x) < velocity * dt) position.x = target.x;
+    if (std::fabs(position.y - target.y) < velocity * dt) position.y = target.y;
+    t.SetPosition(position);
+
+    if (engine::SamePosition(position, target)) {
+        // The cell may hand the chip on at once; it then flows on without stopping.
+        holder->gameObject().SendMessage("GravityReaction", engine::SendOptions::DontRequireReceiver);
+        holder = parentSlot.get();
+        if (!holder) return;
+        target = holder->transform().position();
+        if (!engine::SamePosition(position, target)) {
+            position = lastPosition;
+            t.SetPosition(position);
+        }
+    }
+    auto towards = [](float from, float to) { return from < to ? 10.0f : from > to ? -10.0f : 0.0f; };
+    moveVector.x = towards(position.x, target.x);
+    moveVector.y = towards(position.y, target.y);
+    if (moveVector.x != 0 || moveVector.y != 0) {
+        const Vector3 direction = glm::normalize(Vector3(moveVector.x, moveVector.y, 0.0f));
+        moveVector.x = direction.x * velocity;
+        moveVector.y = direction.y * velocity;
+        position.x += moveVector.x * dt;
+        position.y += moveVector.y * dt;
+        t.SetPosition(position);
+    }
+}
+
+void Chip::ComeToRest() {
+    move = false;
+    velocity = 0;
+    movementID = Session().GetMovementID();
+    AudioAssistant::Shot("ChipHit");
+    --Session().gravity;
+}

@@ -2,14 +2,17 @@
 #include <array>
 #include <string>
 
+#include "board/Utils.hpp"
 #include "platform/Component.hpp"
 #include "platform/Math.hpp"
 #include "platform/Ref.hpp"
+#include "platform/Routine.hpp"
 
 class SlotForChip;
 
-// What every piece on the board carries, whatever its kind. The kind component
-// beside it (ChipKind) writes its name into chipType at creation.
+// What every piece on the board carries, whatever its kind: colour, its cell,
+// its travel to that cell, the wobble after a push, destruction and scoring.
+// The kind component beside it (ChipKind) writes its name into chipType.
 class Chip : public engine::Component {
 public:
     static constexpr float velocityLimit = 8;
@@ -30,4 +33,27 @@ public:
     float velocity = 1;
     float acceleration = 10;
     engine::Vector3 lastPosition{0.0f};
+
+    bool IsMatcheble() const;
+    int GetPotencial() const { return GetPotencial(powerId); }
+    static int GetPotencial(int i);
+    void Swap(Side side);
+    // The one way a match, a bomb or an effect removes a piece.
+    void DestroyChip();
+    // Removes the piece silently: no kind routine runs.
+    void HideChip();
+    void ParentRemove();
+    void SetScore(float s);
+    void Flashing(int eventCount);
+    engine::Routine FlashingUntil(int eventCount);
+
+protected:
+    void OnCreate() override;
+    void OnDestroy() override;
+    void OnUpdate() override;
+
+private:
+    bool Wobble(float dt);
+    void Travel(float dt);
+    void ComeToRest();
 };

@@ -86,6 +86,14 @@ void GameObject::AttachComponent(std::unique_ptr<Component> owned) {
     c.order_ = scene_.nextOrder_++;
     components_.push_back(std::move(owned));
     scene_.OnComponentAttached(c);
+    if (scene_.creationDepth_ > 0) {
+        scene_.pendingCreation_.emplace_back(&c);
+        return;
+    }
+    RunCreationHooks(c);
+}
+
+void GameObject::RunCreationHooks(Component& c) {
     c.OnCreate();
     if (c.enabled_ && activeInHierarchy_ && !c.dead_) {
         c.OnEnable();

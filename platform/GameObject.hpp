@@ -64,6 +64,7 @@ private:
     friend class Scene;
     friend class Transform;
     void AttachComponent(std::unique_ptr<Component> component);
+    void RunCreationHooks(Component& component);
     void RefreshActiveInHierarchy(bool parentActive);
     void RefreshDestroyMark(bool parentMarked);
 

@@ -95,6 +95,14 @@ void Scene::RunFrame(Backend& backend) {
     backend.Render(*this);
 }
 
+void Scene::EndCreation() {
+    if (creationDepth_ == 0 || --creationDepth_ > 0) return;
+    std::vector<Ref<Component>> pending;
+    pending.swap(pendingCreation_);
+    for (Ref<Component>& ref : pending)
+        if (Component* c = ref.get()) c->gameObject_->RunCreationHooks(*c);
+}
+
 void Scene::QueueStart(Component& c) {
     if (c.started_ || c.startPending_ || c.dead_) return;
     c.startPending_ = true;

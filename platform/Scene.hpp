@@ -46,6 +46,12 @@ public:
 
     void RunFrame(Backend& backend);
 
+    // Between these, AddComponent defers each component's OnCreate (and OnEnable)
+    // to EndCreation, so a template's components all exist, with their authored
+    // values, before any of them looks for the others. Nestable.
+    void BeginCreation() { ++creationDepth_; }
+    void EndCreation();
+
     // Static tables and single instances register a reset here once; every new
     // scene runs them all, so each scene (each test) starts from clean statics.
     static void AddStaticReset(std::function<void()> reset);
@@ -88,6 +94,8 @@ private:
     std::vector<GameObject*> deadObjects_;
     std::vector<Component*> deadComponents_;
     bool tearingDown_ = false;
+    int creationDepth_ = 0;
+    std::vector<Ref<Component>> pendingCreation_;
 };
 
 template <class T>

@@ -1,0 +1,112 @@
+#include <charconv>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "board/LevelFile.hpp"
+#include "board/LevelProfile.hpp"
+#include "platform/Random.hpp"
+
+#ifndef TESSAROO_VERSION
+#define TESSAROO_VERSION "unknown"
+#endif
+#ifndef TESSAROO_LEVELS_DIR
+#define TESSAROO_LEVELS_DIR "levels"
+#endif
+
+namespace {
+
+struct Options {
+    std::filesystem::path levels = TESSAROO_LEVELS_DIR;
+    std::optional<uint32_t> seed;
+    std::optional<std::filesystem::path> data;  // the preference store's folder, once it exists
+    bool help = false;
+    bool version = false;
+};
+
+constexpr std::string_view usage =
+    "usage: tessaroo [--levels DIR] [--seed N] [--data DIR] [--help] [--version]\n"
+    "  --levels DIR  folder with manifest.json and the level files (default " TESSAROO_LEVELS_DIR ")\n"
+    "  --seed N      seed the random generator (0 to 4294967295) for a repeatable run\n"
+    "  --data DIR    folder for saved progress and settings\n"
+    "  --help        show this text\n"
+    "  --version     show the version\n";
+
+// Returns an error message, or nothing when the command line is fine.
+std::optional<std::string> Parse(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (arg == "--levels" || arg == "--seed" || arg == "--data") {
+            if (i + 1 >= argc) return std::string(arg) + " needs a value";
+            const std::string_view value = argv[++i];
+            if (arg == "--levels") {
+                options.levels = value;
+            } else if (arg == "--data") {
+                options.data = std::filesystem::path(value);
+            } else {
+                uint32_t seed = 0;
+                const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
+                if (ec != std::errc() || end != value.data() + value.size())
+                    return "--seed needs a whole number from 0 to 4294967295, got '" + std::string(value) + "'";
+                options.seed = seed;
+            }
+        } else {
+            return "unknown option '" + std::string(arg) + "'";
+        }
+    }
+    return std::nullopt;
+}
+
+std::string Summary(const LevelProfile& p) {
+    std::string line = "level " + std::to_string(p.level) + ": " + std::to_string(p.width) + "x" +
+                       std::to_string(p.height) + ", goal " + ToString(p.target);
+    switch (p.target) {
+        case FieldTarget::Score: line += " " + std::to_string(p.firstStarScore); break;
+        case FieldTarget::SugarDrop: line += " " + std::to_string(p.targetSugarDropsCount); break;
+        case FieldTarget::Color:
+            for (size_t i = 0; i < p.countOfEachTargetCount.size(); ++i)
+                line += (i == 0 ? " " : "/") + std::to_string(p.countOfEachTargetCount[i]);
+            break;
+        case FieldTarget::Jelly:
+        case FieldTarget::Block: break;
+    }
+    line += ", limit ";
+    line += ToString(p.limitation);
+    line += p.limitation == Limitation::Time ? " " + std::to_string(p.duraction) + "s"
+                                             : " " + std::to_string(p.moveCount);
+    return line;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (const auto error = Parse(argc, argv, options)) {
+        std::cerr << "tessaroo: " << *error << "\n" << usage;
+        return 2;
+    }
+    if (options.help) {
+        std::cout << usage;
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "tessaroo " << TESSAROO_VERSION << "\n";
+        return 0;
+    }
+    if (options.seed)
+        engine::Random::Seed(*options.seed);
+    else
+        engine::Random::SeedFromOS();
+
+    const LevelSetResult set = LoadLevelSet(options.levels / "manifest.json");
+    for (const LevelProfile& level : set.levels) std::cout << Summary(level) << "\n";
+    for (const std::string& error : set.errors) std::cerr << "error: " << error << "\n";
+    return set.errors.empty() ? 0 : 1;
+}

@@ -1,0 +1,45 @@
+#include "board/ContentAssistant.hpp"
+
+#include <stdexcept>
+
+#include "platform/Log.hpp"
+#include "platform/Scene.hpp"
+
+ContentAssistant* ContentAssistant::main = nullptr;
+
+namespace {
+const bool kRegistered = (engine::Scene::AddStaticReset([] { ContentAssistant::main = nullptr; }), true);
+}
+
+void ContentAssistant::OnCreate() {
+    main = this;
+    content.clear();
+    for (const ContentAssistantItem& entry : cItems) {
+        auto [it, added] = content.emplace(entry.item.name, &entry.item);
+        if (!added) engine::Log::Error("Content", "two templates are named '" + entry.item.name + "'; the second is ignored");
+    }
+}
+
+void ContentAssistant::OnDestroy() {
+    if (main == this) main = nullptr;
+}
+
+engine::GameObject& ContentAssistant::GetItem(std::string_view key) {
+    auto it = content.find(std::string(key));
+    if (it == content.end()) throw std::logic_error("no template named '" + std::string(key) + "' in the catalogue");
+    return engine::Instantiate(scene(), *it->second);
+}
+
+engine::GameObject& ContentAssistant::GetItem(std::string_view key, const engine::Vector3& position) {
+    engine::GameObject& object = GetItem(key);
+    object.transform().SetPosition(position);
+    zObj = &object;
+    return object;
+}
+
+engine::GameObject& ContentAssistant::GetItem(std::string_view key, const engine::Vector3& position,
+                                              float rotationDegrees) {
+    engine::GameObject& object = GetItem(key, position);
+    object.transform().SetRotation(rotationDegrees);
+    return object;
+}

@@ -1,0 +1,328 @@
+#include "board/FieldAssistant.hpp"
+
+#include "board/Chip.hpp"
+#include "board/ChipKind.hpp"
+#include "board/ContentAssistant.hpp"
+#include "board/Slot.hpp"
+#include "board/SlotForChip.hpp"
+#include "board/SlotGenerator.hpp"
+#include "board/SlotGravity.hpp"
+#include "board/SlotTeleport.hpp"
+#include "board/Wall.hpp"
+#include "pieces/Block.hpp"
+#include "pieces/Branch.hpp"
+#include "pieces/Jelly.hpp"
+#include "pieces/SimpleChip.hpp"
+#include "pieces/StoneChip.hpp"
+#include "pieces/Weed.hpp"
+#include "platform/Random.hpp"
+#include "platform/Scene.hpp"
+#include "session/SessionAssistant.hpp"
+
+using engine::GameObject;
+using engine::Vector3;
+
+FieldAssistant* FieldAssistant::main = nullptr;
+const std::array<std::string, 6> FieldAssistant::chipTypes{"Red", "Green", "Blue", "Yellow", "Purple", "Orange"};
+
+namespace {
+const bool kRegistered = (engine::Scene::AddStaticReset([] { FieldAssistant::main = nullptr; }), true);
+
+ContentAssistant& Content() { return *ContentAssistant::main; }
+}  // namespace
+
+void FieldAssistant::OnCreate() { main = this; }
+
+void FieldAssistant::OnDestroy() {
+    if (main == this) main = nullptr;
+}
+
+const LevelProfile& FieldAssistant::Profile() const {
+    static const LevelProfile defaults;
+    return LevelProfile::main ? *LevelProfile::main : defaults;
+}
+
+std::string FieldAssistant::CellName(const char* prefix, int x, int y) {
+    return prefix + std::to_string(x) + "x" + std::to_string(y);
+}
+
+Slot* FieldAssistant::GetSlot(int x, int y) const {
+    if (!field || !field->GetSlot(x, y)) return nullptr;
+    const size_t index = static_cast<size_t>(x + y * field->width);
+    return index < slots.size() ? slots[index].get() : nullptr;
+}
+
+Slot* FieldAssistant::GetNearSlot(int x, int y, Side side) const {
+    return GetSlot(x + Utils::SideOffsetX(side), y + Utils::SideOffsetY(side));
+}
+
+Jelly* FieldAssistant::GetJelly(int x, int y) const {
+    const Slot* s = GetSlot(x, y);
+    return s ? s->GetJelly() : nullptr;
+}
+
+BlockInterface* FieldAssistant::GetBlock(int x, int y) const {
+    const Slot* s = GetSlot(x, y);
+    return s ? s->GetBlock() : nullptr;
+}
+
+Vector3 FieldAssistant::SlotPosition(int x, int y) const {
+    const float w = static_cast<float>(width()), h = static_cast<float>(height());
+    return {(x - (w - 1) / 2) * slotoffset, (y - (h - 1) / 2) * slotoffset, 0};
+}
+
+Vector3 FieldAssistant::WallVPosition(int x, int y) const { return SlotPosition(x, y) + Vector3(slotoffset / 2, 0, 0); }
+
+Vector3 FieldAssistant::WallHPosition(int x, int y) const { return SlotPosition(x, y) + Vector3(0, slotoffset / 2, 0); }
+
+void FieldAssistant::RemoveField() {
+    if (GameObject* folder = slotFolder.get()) scene().Destroy(folder);
+}
+
+void FieldAssistant::CreateField() {
+    RemoveField();
+    field = std::make_unique<Field>(Field::FromProfile(Profile()));
+    SessionAssistant::Reset();
+    GenerateSlots();
+    GenerateJelly();
+    GenerateBlocks();
+    GenerateWalls();
+    GenerateChips();
+    GeneratePowerups();
+    SessionAssistant::main->SetEnabled(true);
+    SessionAssistant::main->EventCounter();
+}
+
+void FieldAssistant::GenerateSlots() {
+    GameObject& folder = scene().CreateObject("Slots");
+    slotFolder = &folder;
+    slots.assign(static_cast<size_t>(field->width * field->height), nullptr);
+    const bool sugarLevel = Profile().target == FieldTarget::SugarDrop;
+    for (int x = 0; x < field->width; ++x) {
+        for (int y = 0; y < field->height; ++y) {
+            if (!field->slots[x][y]) continue;
+            GameObject& cell = Content().GetItem("SlotEmpty", SlotPosition(x, y));
+            cell.SetName(CellName("Slot_", x, y));
+            cell.SetParent(&folder);
+            Slot& slot = *cell.GetComponent<Slot>();
+            slot.x = x;
+            slot.y = y;
+            if (field->generator[x][y]) cell.AddComponent<SlotGenerator>();
+            if (field->teleport[x][y] > 0) cell.AddComponent<SlotTeleport>().targetID = field->teleport[x][y];
+            if (sugarLevel && field->sugarDrop[x][y]) {
+                slot.sugarDropSlot = true;
+                GameObject& exit = Content().GetItem("SugarDrop");
+                exit.SetName("SugarDrop");
+                exit.SetParent(&cell, false);
+                exit.transform().SetLocalPosition(Vector3(0.0f));
+            }
+            slots[static_cast<size_t>(x + y * field->width)] = &slot;
+        }
+    }
+    for (auto& slot : slots)
+        if (slot) slot->Initialize();
+}
+
+void FieldAssistant::GenerateJelly() {
+    for (int x = 0; x < field->width; ++x) {
+        for (int y = 0; y < field->height; ++y) {
+            const int level = field->jellies[x][y];
+            Slot* slot = GetSlot(x, y);
+            if (!slot || level <= 0) continue;
+            GameObject& object = Content().GetItem("Jelly", SlotPosition(x, y));
+            object.SetName(CellName("Jelly_", x, y));
+            object.SetParent(&slot->gameObject());
+            Jelly& jelly = *object.GetComponent<Jelly>();
+            jelly.level = level;
+            slot->SetJelly(&jelly);
+        }
+    }
+}
+
+void FieldAssistant::GenerateBlocks() {
+    for (int x = 0; x < field->width; ++x) {
+        for (int y = 0; y < field->height; ++y) {
+            const int code = field->blocks[x][y];
+            Slot* slot = GetSlot(x, y);
+            if (!slot || code <= 0) continue;
+            auto place = [&](const char* key, const char* prefix) -> GameObject& {
+                GameObject& object = Content().GetItem(key, SlotPosition(x, y));
+                object.SetName(CellName(prefix, x, y));
+                object.SetParent(&slot->gameObject());
+                return object;
+            };
+            if (code <= 3) {
+                Block& block = *place("Block", "Block_").GetComponent<Block>();
+                slot->SetBlock(&block);
+                block.slot = slot;
+                block.level = code;
+                block.Initialize();
+            } else if (code == 4) {
+                Weed& weed = *place("Weed", "Weed_").GetComponent<Weed>();
+                slot->SetBlock(&weed);
+                weed.slot = slot;
+                weed.Initialize();
+            } else if (code == 5) {
+                Branch& branch = *place("Branch", "Branch_").GetComponent<Branch>();
+                slot->SetBlock(&branch);
+                branch.slot = slot;
+                branch.Initialize();
+            }
+        }
+    }
+    SlotGravity::Reshading();
+}
+
+void FieldAssistant::GenerateWalls() {
+    const LevelProfile& profile = Profile();
+    const int w = field->width, h = field->height;
+    std::vector<Wall*> walls;
+    auto place = [&](int x, int y, bool horizontal) {
+        Slot* owner = GetSlot(x, y);
+        GameObject& object = horizontal ? Content().GetItem("Wall", WallHPosition(x, y), -90)
+                                        : Content().GetItem("Wall", WallVPosition(x, y));
+        object.SetName(CellName(horizontal ? "WallH_" : "WallV_", x, y));
+        // A wall on a missing cell stays a root object; Initialize removes it.
+        if (owner) object.SetParent(&owner->gameObject());
+        Wall& wall = *object.GetComponent<Wall>();
+        wall.h = horizontal;
+        wall.x = x;
+        wall.y = y;
+        walls.push_back(&wall);
+    };
+    for (int x = 0; x + 1 < w; ++x)
+        for (int y = 0; y < h; ++y) {
+            field->wallsV[x][y] = profile.GetWallV(x, h - 1 - y);
+            if (field->wallsV[x][y]) place(x, y, false);
+        }
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y + 1 < h; ++y) {
+            field->wallsH[x][y] = profile.GetWallH(x, h - 2 - y);
+            if (field->wallsH[x][y]) place(x, y, true);
+        }
+    for (Wall* wall : walls) wall->Initialize();
+}
+
+void FieldAssistant::GenerateChips() {
+    field->FirstChipGeneration();
+    SessionAssistant::main->colorMask = field->colorMask;
+    const Vector3 entry(0, 2, 0);
+    for (int x = 0; x < field->width; ++x) {
+        for (int y = 0; y < field->height; ++y) {
+            if (!GetSlot(x, y)) continue;
+            const int v = field->GetChip(x, y);
+            const int block = field->blocks[x][y];
+            if (v >= 0 && v != 9 && (block == 0 || block == 5))
+                GetNewSimpleChip(x, y, entry, v);
+            else if (v == 9 && block == 0)
+                GetNewStone(x, y, entry);
+        }
+    }
+}
+
+void FieldAssistant::GeneratePowerups() {
+    for (int x = 0; x < field->width; ++x) {
+        for (int y = 0; y < field->height; ++y) {
+            if (!GetSlot(x, y)) continue;
+            switch (field->powerUps[x][y]) {
+                case 1: AddPowerup(x, y, Powerup::CrossBomb); break;
+                case 2: AddPowerup(x, y, Powerup::SimpleBomb); break;
+                case 3: AddPowerup(x, y, Powerup::ColorBomb); break;
+                default: break;
+            }
+        }
+    }
+}
+
+Chip* FieldAssistant::CreateChip(const std::string& templateName, std::string objectName, int x, int y,
+                                 const Vector3& position) {
+    GameObject& object = Content().GetItem(templateName, position);
+    object.SetName(std::move(objectName));
+    Chip* chip = object.GetComponent<Chip>();
+    GetSlot(x, y)->SetChip(chip);
+    return chip;
+}
+
+Chip* FieldAssistant::GetNewSimpleChip(int x, int y, const Vector3& position, int id) {
+    const std::string& colour = chipTypes.at(static_cast<size_t>(id));
+    return CreateChip("SimpleChip" + colour, "Chip_" + colour, x, y, position);
+}
+
+Chip* FieldAssistant::GetNewSimpleChip(int x, int y, const Vector3& position) {
+    const int index = engine::Random::Range(0, field->chipCount);
+    return GetNewSimpleChip(x, y, position, SessionAssistant::main->colorMask[static_cast<size_t>(index)]);
+}
+
+Chip* FieldAssistant::GetNewBomb(int x, int y, const Vector3& position, int id) {
+    const std::string& colour = chipTypes.at(static_cast<size_t>(id));
+    return CreateChip("SimpleBomb" + colour, "Bomb_" + colour, x, y, position);
+}
+
+Chip* FieldAssistant::GetNewCrossBomb(int x, int y, const Vector3& position, int id) {
+    const std::string& colour = chipTypes.at(static_cast<size_t>(id));
+    return CreateChip("CrossBomb" + colour, "CrossBomb_" + colour, x, y, position);
+}
+
+Chip* FieldAssistant::GetNewColorBomb(int x, int y, const Vector3& position, int id) {
+    const std::string& colour = chipTypes.at(static_cast<size_t>(id));
+    return CreateChip("ColorBomb" + colour, "ColorBomb" + colour, x, y, position);
+}
+
+Chip* FieldAssistant::GetNewStone(int x, int y, const Vector3& position) {
+    return CreateChip("Stone", "Stone", x, y, position);
+}
+
+Chip* FieldAssistant::GetSugarChip(int x, int y, const Vector3& position) {
+    return CreateChip("Sugar", "Sugar", x, y, position);
+}
+
+Chip* FieldAssistant::AddPowerup(int x, int y, Powerup p) {
+    Slot* slot = GetSlot(x, y);
+    SlotForChip* holder = slot ? slot->slotForChip.get() : nullptr;
+    if (!holder) return nullptr;
+    Chip* chip = holder->GetChip();
+    // Only a coloured piece lends its colour; a stone or sugar under a bomb code gets a drawn one.
+    const bool coloured = chip && chip->id >= 0 && chip->id < 6;
+    const int id = coloured ? chip->id : engine::Random::Range(0, Profile().chipCount);
+    if (chip) scene().Destroy(&chip->gameObject());
+    const Vector3 position = slot->transform().position();
+    switch (p) {
+        case Powerup::ColorBomb: return GetNewColorBomb(x, y, position, id);
+        case Powerup::CrossBomb: return GetNewCrossBomb(x, y, position, id);
+        case Powerup::SimpleBomb: return GetNewBomb(x, y, position, id);
+    }
+    return nullptr;
+}
+
+void FieldAssistant::AddPowerup(Powerup p) {
+    std::vector<SimpleChip*> chips = scene().FindObjectsOfType<SimpleChip>();
+    if (chips.empty()) return;
+    const int count = static_cast<int>(chips.size());
+    // Bounded: when every drawable chip is being destroyed, no bomb is placed.
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        SimpleChip* pick = chips[static_cast<size_t>(engine::Random::Range(0, count - 1))];
+        if (pick->matching()) continue;
+        SlotForChip* holder = pick->chip ? pick->chip->parentSlot.get() : nullptr;
+        if (!holder) return;
+        AddPowerup(holder->slot->x, holder->slot->y, p);
+        return;
+    }
+}
+
+void FieldAssistant::BlockCrush(int x, int y, bool radius) {
+    if (radius) {
+        for (Side side : Utils::straightSides) {
+            // By coordinates: walls do not shield neighbours from the blast.
+            Slot* near = GetSlot(x + Utils::SideOffsetX(side), y + Utils::SideOffsetY(side));
+            if (!near) continue;
+            if (BlockInterface* block = near->GetBlock(); block && block->CanBeCrushedByNearSlot()) block->BlockCrush();
+            if (Chip* chip = near->GetChip(); chip && chip->GetComponent<StoneChip>()) chip->DestroyChip();
+        }
+    }
+    if (BlockInterface* block = GetBlock(x, y)) block->BlockCrush();
+}
+
+void FieldAssistant::JellyCrush(int x, int y) {
+    if (GameObject* jelly = scene().Find(CellName("Jelly_", x, y)))
+        jelly->SendMessage("JellyCrush", engine::SendOptions::DontRequireReceiver);
+}

@@ -1,0 +1,73 @@
+#include "board/SlotForChip.hpp"
+
+#include <stdexcept>
+
+#include "board/Chip.hpp"
+#include "board/FieldAssistant.hpp"
+#include "board/Slot.hpp"
+#include "platform/GameObject.hpp"
+
+void SlotForChip::OnCreate() { slot = GetComponent<Slot>(); }
+
+Slot* SlotForChip::operator[](Side side) const { return (*slot)[side]; }
+
+void SlotForChip::SetChip(Chip* c) {
+    if (Chip* current = chip.get()) current->parentSlot = nullptr;
+    chip = c;
+    c->gameObject().SetParent(&gameObject());
+    SlotForChip* previous = c->parentSlot.get();
+    if (previous && previous != this && previous->chip.get() == c) {
+        previous->chip = nullptr;
+        const Slot& from = *previous->slot;
+        FieldAssistant::main->field->chips[from.x][from.y] = -1;
+    }
+    c->parentSlot = this;
+    FieldAssistant::main->field->chips[slot->x][slot->y] = c->id;
+}
+
+void SlotForChip::CrushChip() {
+    Chip* c = chip.get();
+    if (!c) throw std::logic_error("CrushChip on an empty cell");
+    c->DestroyChip();
+    chip = nullptr;
+}
+
+std::optional<SessionAssistant::Solution> SlotForChip::MatchAnaliz() const {
+    const Chip* c = chip.get();
+    if (!c || !c->IsMatcheble()) return std::nullopt;
+    const FieldAssistant& board = *FieldAssistant::main;
+    const int w = board.width(), h = board.height();
+    const int x = slot->x, y = slot->y;
+
+    // Runs go by coordinates, so walls do not cut them; a missing cell does.
+    auto run = [&](int dx, int dy, int& length, int& potential) {
+        for (int cx = x + dx, cy = y + dy; cx >= 0 && cy >= 0 && cx < w && cy < h; cx += dx, cy += dy) {
+            const Slot* s = board.GetSlot(cx, cy);
+            const Chip* other = s ? s->GetChip() : nullptr;
+            if (!other || other->id != c->id || !other->IsMatcheble()) return;
+            ++length;
+            potential += other->GetPotencial();
+        }
+    };
+    int right = 0, left = 0, up = 0, down = 0, ph = 0, pv = 0;
+    run(1, 0, right, ph);
+    run(-1, 0, left, ph);
+    run(0, 1, up, pv);
+    run(0, -1, down, pv);
+
+    const int horizontal = right + left, vertical = up + down;
+    if (horizontal <= 1 && vertical <= 1) return std::nullopt;
+    SessionAssistant::Solution s;
+    s.h = horizontal > 1;
+    s.v = vertical > 1;
+    s.x = x;
+    s.y = y;
+    s.id = c->id;
+    s.posH = right;
+    s.negH = left;
+    s.posV = up;
+    s.negV = down;
+    s.count = (s.h ? horizontal : 0) + (s.v ? vertical + 1 : 1);
+    s.potencial = (s.v ? pv : 0) + (s.h ? ph : 0) + c->GetPotencial();
+    return s;
+}

@@ -1,0 +1,92 @@
+#include "board/SlotGravity.hpp"
+
+#include "board/Chip.hpp"
+#include "board/FieldAssistant.hpp"
+#include "board/Slot.hpp"
+#include "board/SlotForChip.hpp"
+#include "platform/Random.hpp"
+#include "platform/Scene.hpp"
+#include "session/SessionAssistant.hpp"
+
+void SlotGravity::OnCreate() {
+    slot = GetComponent<Slot>();
+    slotForChip = GetComponent<SlotForChip>();
+}
+
+bool SlotGravity::OnMessage(std::string_view name) {
+    if (name != "GravityReaction") return false;
+    // A switched-off gravity part (a branch holds the chip) never lets its chip go.
+    if (enabled()) GravityReaction();
+    return true;
+}
+
+void SlotGravity::Shading() {
+    const FieldAssistant& board = *FieldAssistant::main;
+    const int h = board.height();
+    const int x = slot->x;
+    for (int y = slot->y; y < h; ++y) {
+        const Slot* s = board.GetSlot(x, y);
+        if (!s) {
+            shadow = true;
+            return;
+        }
+        if (!s->GetBlock() && (s->generator || s->teleportTarget)) {
+            shadow = false;
+            return;
+        }
+        if (!s->gravity || !(*s)[Side::Top]) {
+            shadow = true;
+            return;
+        }
+    }
+    shadow = false;
+}
+
+void SlotGravity::Reshading() {
+    if (!FieldAssistant::main) return;
+    for (SlotGravity* g : FieldAssistant::main->scene().FindObjectsOfType<SlotGravity>())
+        if (g->slot) g->Shading();
+}
+
+void SlotGravity::GravityReaction() {
+    if (!SessionAssistant::main->CanIGravity()) return;
+    Chip* c = slotForChip ? slotForChip->GetChip() : nullptr;
+    chip = c;
+    if (!c) return;
+    if (!engine::SamePosition(c->transform().position(), transform().position())) return;
+    Slot* below = (*slot)[Side::Bottom];
+    if (!below || !below->gravity) return;
+    if (!below->GetChip()) {
+        below->SetChip(c);
+        return;
+    }
+    if (engine::Random::Value() > 0.5f) {
+        SlideLeft();
+        SlideRight();
+    } else {
+        SlideRight();
+        SlideLeft();
+    }
+}
+
+void SlotGravity::SlideLeft() { Slide(true); }
+void SlotGravity::SlideRight() { Slide(false); }
+
+void SlotGravity::Slide(bool left) {
+    Chip* c = chip.get();
+    // The first slide of a pair may already have moved the chip away.
+    if (!c || c->parentSlot.get() != slotForChip.get()) return;
+    const Side diagonal = left ? Side::BottomLeft : Side::BottomRight;
+    const Side beside = left ? Side::Left : Side::Right;
+    const Slot& cell = *slot;
+    Slot* t = cell[diagonal];
+    if (!t || !t->gravity) return;
+    const Slot* bottom = cell[Side::Bottom];
+    const Slot* side = cell[beside];
+    const bool corner = (bottom && (*bottom)[beside]) || (side && (*side)[Side::Bottom]);
+    if (!corner) return;
+    if (t->GetChip()) return;
+    if (!t->GetShadow()) return;
+    if (t->GetChipShadow()) return;
+    t->SetChip(c);
+}

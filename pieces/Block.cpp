@@ -1,0 +1,36 @@
+#include "pieces/Block.hpp"
+
+#include "board/FieldAssistant.hpp"
+#include "board/Slot.hpp"
+#include "platform/Animation.hpp"
+#include "platform/Renderers.hpp"
+#include "session/SessionAssistant.hpp"
+
+void Block::Initialize() {
+    slot->gravity = false;
+    sr = GetComponent<engine::SpriteRenderer>();
+    eventCountBorn = SessionAssistant::main->eventCount;
+    ShowLevel();
+}
+
+void Block::ShowLevel() {
+    engine::SpriteRenderer* renderer = sr.get();
+    if (renderer && level >= 1 && static_cast<size_t>(level) <= sprites.size())
+        renderer->sprite = sprites[static_cast<size_t>(level - 1)];
+}
+
+void Block::BlockCrush() {
+    // At most one hit per board event, and none in the event that built it.
+    const int event = SessionAssistant::main->eventCount;
+    if (eventCountBorn == event) return;
+    eventCountBorn = event;
+    Effect("BlockCrush");
+    --level;
+    if (Slot* cell = slot.get()) FieldAssistant::main->field->blocks[cell->x][cell->y] = level;
+    if (level <= 0) {
+        FreeCell();
+        return;
+    }
+    if (auto* animation = GetComponent<engine::Animation>()) animation->Play("BlockCrush");
+    ShowLevel();
+}

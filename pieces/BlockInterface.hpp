@@ -1,0 +1,22 @@
+#pragma once
+#include "platform/Component.hpp"
+#include "platform/Ref.hpp"
+
+class Slot;
+
+// An obstacle on a cell (block, branch or weed).
+class BlockInterface : public engine::Component {
+public:
+    engine::Ref<Slot> slot;
+
+    // Takes one hit.
+    virtual void BlockCrush() = 0;
+    // Whether a hit on a neighbouring cell reaches this obstacle.
+    virtual bool CanBeCrushedByNearSlot() = 0;
+
+protected:
+    // Frees the cell: gravity back on, shadows recomputed, the object gone at the end of the frame.
+    void FreeCell();
+    // The break effect of the given template at the obstacle's position.
+    void Effect(const char* templateName);
+};

@@ -1,0 +1,33 @@
+#include "pieces/Branch.hpp"
+
+#include "board/Slot.hpp"
+#include "board/SlotGravity.hpp"
+#include "platform/GameObject.hpp"
+#include "platform/Random.hpp"
+#include "session/SessionAssistant.hpp"
+
+void Branch::OnStart() {
+    // Rotation over [0, 360): a full turn would look the same as none.
+    float angle = engine::Random::Range(0.0f, 360.0f);
+    if (angle >= 360.0f) angle = 0;
+    transform().SetRotation(angle);
+}
+
+void Branch::Initialize() {
+    gravity = slot->slotGravity;
+    slot->gravity = false;
+    if (SlotGravity* g = gravity.get()) g->SetEnabled(false);
+    eventCountBorn = SessionAssistant::main->eventCount;
+}
+
+void Branch::BlockCrush() {
+    const int event = SessionAssistant::main->eventCount;
+    if (eventCountBorn == event || destroying) return;
+    eventCountBorn = event;
+    Effect("BranchCrush");
+    FreeCell();
+}
+
+void Branch::OnDestroy() {
+    if (SlotGravity* g = gravity.get()) g->SetEnabled(true);
+}

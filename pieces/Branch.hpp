@@ -1,0 +1,21 @@
+#pragma once
+#include "pieces/BlockInterface.hpp"
+
+class SlotGravity;
+
+// A cage around the piece of its cell: the piece cannot fall away or be
+// destroyed until a hit on this very cell breaks the branch.
+class Branch : public BlockInterface {
+public:
+    int eventCountBorn = 0;
+    bool destroying = false;
+    engine::Ref<SlotGravity> gravity;
+
+    void Initialize();
+    void BlockCrush() override;
+    bool CanBeCrushedByNearSlot() override { return false; }
+
+protected:
+    void OnStart() override;
+    void OnDestroy() override;
+};

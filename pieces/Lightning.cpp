@@ -1,0 +1,73 @@
+#include "pieces/Lightning.hpp"
+
+#include <algorithm>
+
+#include "board/ContentAssistant.hpp"
+#include "board/FieldAssistant.hpp"
+#include "platform/Animation.hpp"
+#include "platform/GameObject.hpp"
+#include "platform/Random.hpp"
+#include "platform/Renderers.hpp"
+#include "platform/Scene.hpp"
+
+Lightning* Lightning::CreateLightning(int bend, engine::GameObject* start, engine::GameObject* end,
+                                      engine::Color color) {
+    Lightning* bolt = ContentAssistant::main->GetItem<Lightning>("Lightning");
+    bolt->bend = bend;
+    bolt->start = start;
+    bolt->end = end;
+    bolt->color = color;
+    return bolt;
+}
+
+void Lightning::OnStart() {
+    line = GetComponent<engine::LineRenderer>();
+    bendPoint.assign(static_cast<size_t>(std::max(bend, 0)), engine::Vector3(0.0f));
+    if (engine::LineRenderer* l = line.get()) {
+        l->startColor = color;
+        l->endColor = color;
+        l->SetPositionCount(bend + 2);
+        l->SetSortingLayer(sortingLayer);
+        l->sortingOrder = sortingOrder;
+    }
+    if (FieldAssistant::main)
+        if (engine::GameObject* folder = FieldAssistant::main->slotFolder.get()) gameObject().SetParent(folder);
+}
+
+void Lightning::OnUpdate() {
+    engine::GameObject* from = start.get();
+    engine::GameObject* to = end.get();
+    if (!to || !to->activeInHierarchy() || !from || !from->activeInHierarchy()) StartRoutine(FadeOut());
+    if (!destroing) {
+        a = from->transform().position();
+        b = to->transform().position();
+    }
+    distance = glm::length(a - b);
+    const float now = time().time();
+    if (now > lastTime + 1 / frequency) {
+        lastTime = now;
+        for (engine::Vector3& p : bendPoint) {
+            const float r1 = engine::Random::Value();
+            const float r2 = engine::Random::Value();
+            p = {distance * 0.1f * (2 * r1 - 1), distance * 0.1f * (2 * r2 - 1), 0};
+        }
+    }
+    engine::LineRenderer* l = line.get();
+    if (!l) return;
+    l->SetPosition(0, a);
+    for (int i = 1; i <= bend; ++i) {
+        const float f = std::clamp(static_cast<float>(i) / static_cast<float>(bend + 1), 0.0f, 1.0f);
+        l->SetPosition(i, a + (b - a) * f + bendPoint[static_cast<size_t>(i - 1)]);
+    }
+    l->SetPosition(bend + 1, b);
+}
+
+engine::Routine Lightning::FadeOut() {
+    if (destroing) co_return;
+    destroing = true;
+    engine::Animation* animation = GetComponent<engine::Animation>();
+    while (animation && animation->isPlaying()) co_await engine::Wait::NextFrame();
+    if (animation) animation->Play("LightningFadeOut");
+    while (animation && animation->IsPlaying("LightningFadeOut")) co_await engine::Wait::NextFrame();
+    scene().Destroy(&gameObject());
+}

@@ -1,0 +1,43 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/Component.hpp"
+#include "platform/Math.hpp"
+#include "platform/Ref.hpp"
+#include "platform/Routine.hpp"
+
+namespace engine {
+class LineRenderer;
+class Transform;
+class GameObject;
+}  // namespace engine
+
+// A flickering zig-zag bolt between two objects; it fades out once either end
+// is destroyed or hidden.
+class Lightning : public engine::Component {
+public:
+    // The ends, as objects: a transform cannot be tracked on its own.
+    engine::Ref<engine::GameObject> start;
+    engine::Ref<engine::GameObject> end;
+    int bend = 2;
+    std::vector<engine::Vector3> bendPoint;
+    engine::Color color{1.0f};
+    std::string sortingLayer = "Effects";
+    int sortingOrder = 0;
+    engine::Ref<engine::LineRenderer> line;
+    float distance = 0;
+    float lastTime = -100;
+    float frequency = 3;
+    bool destroing = false;
+    engine::Vector3 a{0.0f};
+    engine::Vector3 b{0.0f};
+
+    static Lightning* CreateLightning(int bend, engine::GameObject* start, engine::GameObject* end,
+                                      engine::Color color);
+    engine::Routine FadeOut();
+
+protected:
+    void OnStart() override;
+    void OnUpdate() override;
+};

@@ -1,0 +1,49 @@
+#include "pieces/SimpleChip.hpp"
+
+#include <algorithm>
+
+#include "board/Chip.hpp"
+#include "platform/GameObject.hpp"
+#include "platform/Random.hpp"
+#include "platform/Renderers.hpp"
+#include "platform/Scene.hpp"
+#include "session/AudioAssistant.hpp"
+
+using engine::Vector3;
+
+engine::Routine PlayFlyOff(ChipKind& kind, FlyOff settings) {
+    Chip& chip = *kind.chip;
+    engine::Transform& t = kind.transform();
+    const engine::Time& time = kind.time();
+
+    kind.SetMatching(true);
+    AudioAssistant::Shot("ChipCrush");
+    co_await engine::Wait::Seconds(settings.firstWait);
+    kind.SetMatching(false);
+    chip.ParentRemove();
+
+    float velocity = 0;
+    const float r1 = engine::Random::Range(-3.0f, 3.0f);
+    const float r2 = engine::Random::Range(1.0f, 5.0f);
+    const Vector3 impuls = Vector3(r1, r2, 0) + chip.impulse;
+    chip.impulse = Vector3(0.0f);
+    if (auto* sprite = kind.GetComponent<engine::SpriteRenderer>()) sprite->SetSortingLayer("Foreground");
+    const float rotationSpeed = engine::Random::Range(-settings.rotationLimit, settings.rotationLimit);
+    const float growSpeed = engine::Random::Range(0.2f, 0.8f);
+
+    while (true) {
+        if (t.position().y <= -10) {
+            kind.scene().Destroy(&kind.gameObject());
+            co_return;
+        }
+        const float dt = time.deltaTime();
+        velocity = std::min(velocity + 20 * dt, 40.0f);
+        const float s = t.localScale().x;
+        t.SetPosition(t.position() + impuls * dt * s + Vector3(0, -1, 0) * dt * velocity * s);
+        t.SetLocalRotation(t.localRotation() + rotationSpeed * dt);
+        t.SetLocalScale(t.localScale() + Vector3(1.0f) * growSpeed * dt);
+        co_await engine::Wait::NextFrame();
+    }
+}
+
+engine::Routine SimpleChip::DestroyChipFunction() { return PlayFlyOff(*this, FlyOff{}); }

@@ -1,0 +1,20 @@
+#include "pieces/StoneChip.hpp"
+
+#include "board/ContentAssistant.hpp"
+#include "platform/Animation.hpp"
+#include "platform/GameObject.hpp"
+#include "platform/Scene.hpp"
+#include "session/AudioAssistant.hpp"
+
+engine::Routine StoneChip::DestroyChipFunction() {
+    SetMatching(true);
+    AudioAssistant::Shot("ChipCrush");
+    engine::Animation* animation = GetComponent<engine::Animation>();
+    if (animation) animation->Play("Minimizing");
+    co_await engine::Wait::Seconds(0.1);
+    SetMatching(false);
+    chip->ParentRemove();
+    ContentAssistant::main->GetItem("StoneCrush", transform().position());
+    while (animation && animation->IsPlaying("Minimizing")) co_await engine::Wait::NextFrame();
+    scene().Destroy(&gameObject());
+}

@@ -1,0 +1,23 @@
+#pragma once
+#include <vector>
+
+#include "pieces/BlockInterface.hpp"
+
+// An obstacle that spreads to a neighbouring cell after quiet swaps.
+class Weed : public BlockInterface {
+public:
+    static std::vector<Weed*> all;  // every weed on the board, in order of Initialize
+    static int lastSwapWithCrush;
+
+    int eventCountBorn = 0;
+    bool destroying = false;
+
+    void Initialize();
+    void BlockCrush() override;
+    bool CanBeCrushedByNearSlot() override { return true; }
+    static void Grow();
+
+protected:
+    void OnStart() override;
+    void OnDestroy() override;
+};

@@ -1,0 +1,57 @@
+#include "platform/Camera.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "platform/GameObject.hpp"
+#include "platform/Log.hpp"
+#include "platform/Scene.hpp"
+
+namespace engine {
+namespace {
+
+const bool kRegistered = (Scene::AddStaticReset([] { Camera::main = nullptr; }), true);
+
+Vector2 RotateZ(const Vector2& v, float degrees) {
+    if (degrees == 0) return v;
+    const float r = glm::radians(degrees);
+    const float c = std::cos(r), s = std::sin(r);
+    return {c * v.x - s * v.y, s * v.x + c * v.y};
+}
+
+}  // namespace
+
+Camera* Camera::main = nullptr;
+
+void Camera::OnCreate() { main = this; }
+
+void Camera::OnDestroy() {
+    if (main == this) main = nullptr;
+}
+
+void Camera::SetScreenSize(const Vector2& pixels) {
+    if (!(pixels.x >= 1 && pixels.y >= 1)) {
+        Log::Error("Camera", DebugName() + ": screen size " + std::to_string(pixels.x) + " x " +
+                                 std::to_string(pixels.y) + " refused; both sides must be at least one pixel");
+        return;
+    }
+    screenSize_ = pixels;
+}
+
+Vector3 Camera::ScreenToWorldPoint(const Vector2& pixel) const {
+    const float unitsPerPixel = 2 * orthographicSize / screenSize_.y;
+    const Vector2 fromCentre = (pixel - 0.5f * screenSize_) * unitsPerPixel;
+    const Vector3 eye = transform().position();
+    return Vector3(Vector2(eye) + RotateZ(fromCentre, transform().rotation()), eye.z);
+}
+
+Vector2 Camera::WorldToScreenPoint(const Vector3& world) const {
+    // A camera of no size sees everything at one spot; the centre is the honest answer.
+    if (!(orthographicSize > 0)) return 0.5f * screenSize_;
+    const float pixelsPerUnit = screenSize_.y / (2 * orthographicSize);
+    const Vector3 eye = transform().position();
+    const Vector2 fromCentre = RotateZ(Vector2(world) - Vector2(eye), -transform().rotation());
+    return 0.5f * screenSize_ + fromCentre * pixelsPerUnit;
+}
+
+}  // namespace engine

@@ -1,0 +1,171 @@
+#include "session/AnimationAssistant.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "board/Chip.hpp"
+#include "board/LevelProfile.hpp"
+#include "board/Slot.hpp"
+#include "board/SlotForChip.hpp"
+#include "pieces/Lightning.hpp"
+#include "platform/GameObject.hpp"
+#include "platform/Renderers.hpp"
+#include "platform/Scene.hpp"
+#include "session/AudioAssistant.hpp"
+#include "session/SessionAssistant.hpp"
+
+using engine::Ref;
+using engine::Vector3;
+
+AnimationAssistant* AnimationAssistant::main = nullptr;
+
+namespace {
+const bool kRegistered = (engine::Scene::AddStaticReset([] { AnimationAssistant::main = nullptr; }), true);
+
+bool HoldsBlock(const Chip& c) {
+    const SlotForChip* holder = c.parentSlot.get();
+    return holder && holder->slot->GetBlock();
+}
+}  // namespace
+
+void AnimationAssistant::OnCreate() { main = this; }
+
+void AnimationAssistant::OnDestroy() {
+    if (main == this) main = nullptr;
+}
+
+void AnimationAssistant::SwapTwoItem(Chip* a, Chip* b) {
+    if (SessionAssistant::main->isPlaying) StartRoutine(SwapTwoItemRoutine(a, b));
+}
+
+engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
+    SessionAssistant& session = *SessionAssistant::main;
+    const LevelProfile* level = LevelProfile::main;
+    const bool outOfLimit = level && (level->limitation == Limitation::Time ? session.timeLeft <= 0
+                                                                              : session.movesCount < 1);
+    if (swaping || !aRaw || !bRaw || !aRaw->parentSlot || !bRaw->parentSlot || HoldsBlock(*aRaw) ||
+        HoldsBlock(*bRaw) || session.gravity != 0 || session.matching != 0 || outOfLimit)
+        co_return;
+    Ref<Chip> a = aRaw, b = bRaw;
+    Ref<SlotForChip> cellA = a->parentSlot, cellB = b->parentSlot;
+    int move = 0;
+    ++session.animate;
+    swaping = true;
+
+    const Vector3 posA = cellA->transform().position();
+    const Vector3 posB = cellB->transform().position();
+    const Vector3 normal = cellA->slot->x == cellB->slot->x ? Vector3(1, 0, 0) : Vector3(0, 1, 0);
+    float progress = 0;
+    auto place = [&](float sign) {
+        const float t = std::clamp(progress / swapDuration, 0.0f, 1.0f);
+        const float s = std::sin(progress * 3.14f / swapDuration);
+        if (a) a->transform().SetPosition(posA + (posB - posA) * t + normal * s * 0.2f * sign);
+        if (b) b->transform().SetPosition(posB + (posA - posB) * t - normal * s * 0.2f * sign);
+    };
+    while (progress < swapDuration) {
+        place(1);
+        progress += time().deltaTime();
+        co_await engine::Wait::NextFrame();
+    }
+    if (a) a->transform().SetPosition(posB);
+    if (b) b->transform().SetPosition(posA);
+    if (a) a->movementID = session.GetMovementID();
+    if (b) b->movementID = session.GetMovementID();
+
+    // Bomb pairs combine here once the combinations exist; until then every swap is a plain exchange.
+    if (a && b && cellA && cellB) {
+        cellB->SetChip(a.get());
+        cellA->SetChip(b.get());
+        move = 1;
+        int n = 0;
+        for (SlotForChip* cell : {cellA.get(), cellB.get()})
+            if (auto s = cell->MatchAnaliz()) n += s->count;
+        if (n == 0 && !forceSwap) {
+            AudioAssistant::Shot("SwapFailed");
+            while (progress > 0) {
+                place(-1);
+                progress -= time().deltaTime();
+                co_await engine::Wait::NextFrame();
+            }
+            if (a) a->transform().SetPosition(posA);
+            if (b) b->transform().SetPosition(posB);
+            if (a) a->movementID = session.GetMovementID();
+            if (b) b->movementID = session.GetMovementID();
+            if (a && b && cellA && cellB) {
+                cellB->SetChip(b.get());
+                cellA->SetChip(a.get());
+            }
+            move = 0;
+        } else {
+            AudioAssistant::Shot("SwapSuccess");
+            ++session.swapEvent;
+        }
+    }
+    session.firstChipGeneration = false;
+    session.movesCount -= move;
+    session.EventCounter();
+    --session.animate;
+    swaping = false;
+}
+
+void AnimationAssistant::SwapTwoItemNow(Chip* a, Chip* b) {
+    if (!a || !b || a == b || !a->parentSlot || !b->parentSlot || HoldsBlock(*a) || HoldsBlock(*b)) return;
+    SessionAssistant& session = *SessionAssistant::main;
+    SlotForChip* cellA = a->parentSlot.get();
+    SlotForChip* cellB = b->parentSlot.get();
+    a->transform().SetPosition(cellB->transform().position());
+    b->transform().SetPosition(cellA->transform().position());
+    a->movementID = session.GetMovementID();
+    b->movementID = session.GetMovementID();
+    cellB->SetChip(a);
+    cellA->SetChip(b);
+}
+
+void AnimationAssistant::TeleportChip(Chip* chip, Slot* target) { StartRoutine(TeleportChipRoutine(chip, target)); }
+
+engine::Routine AnimationAssistant::TeleportChipRoutine(Chip* chipRaw, Slot* targetRaw) {
+    Ref<Chip> chip = chipRaw;
+    Ref<Slot> target = targetRaw;
+    if (!chip || !chip->parentSlot) co_return;
+    Ref<engine::TrailRenderer> trail = chip->GetComponentInChildren<engine::TrailRenderer>();
+    const float trailTime = trail ? trail->lifetime : 0;
+    if (trail) trail->lifetime = 0;  // no streak across the board
+    const float defScale = chip->transform().localScale().x;
+    float scale = defScale;
+    while (scale > 0) {
+        if (!chip) co_return;
+        scale -= time().deltaTime() * 10;
+        chip->transform().SetLocalScale(Vector3(scale));
+        co_await engine::Wait::NextFrame();
+    }
+    if (target && !target->GetChip() && chip && chip->parentSlot) {
+        const int id = chip->id;
+        const engine::Color colour = id >= 0 && id < 6 ? Chip::colors[static_cast<size_t>(id)] : engine::Color(1.0f);
+        Lightning* bolt = Lightning::CreateLightning(5, &chip->parentSlot->gameObject(), &target->gameObject(), colour);
+        Ref<Lightning> boltRef = bolt;
+        target->SetChip(chip.get());
+        chip->transform().SetPosition(target->transform().position());
+        co_await engine::Wait::NextFrame();
+        if (boltRef) boltRef->end = nullptr;
+    }
+    co_await engine::Wait::NextFrame();
+    if (trail) trail->lifetime = trailTime;
+    scale = 0.2f;
+    while (chip && scale < defScale) {
+        scale += time().deltaTime() * 10;
+        chip->transform().SetLocalScale(Vector3(scale));
+        co_await engine::Wait::NextFrame();
+    }
+    if (chip) chip->transform().SetLocalScale(Vector3(defScale));
+}
+
+void AnimationAssistant::Explode(const Vector3& center, float radius, float force) {
+    for (Chip* chip : scene().FindObjectsOfType<Chip>()) {
+        const Vector3 offset = chip->transform().position() - center;
+        const float d = glm::length(offset);
+        if (d <= radius) {
+            const float k = (radius - d) / radius;
+            chip->impulse += offset * force * k * k;
+        }
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include "platform/Component.hpp"
+#include "platform/Math.hpp"
+#include "platform/Routine.hpp"
+
+class Chip;
+class Slot;
+
+// Moves pieces between cells with animation: swaps, teleports and the push of
+// explosions.
+class AnimationAssistant : public engine::Component {
+public:
+    static AnimationAssistant* main;
+
+    float swapDuration = 0.2f;  // seconds of game time for one leg of a swap
+    bool swaping = false;
+    bool forceSwap = false;  // commit a swap even when it makes no match
+
+    void SwapTwoItem(Chip* a, Chip* b);
+    engine::Routine SwapTwoItemRoutine(Chip* a, Chip* b);
+    void SwapTwoItemNow(Chip* a, Chip* b);
+    void TeleportChip(Chip* chip, Slot* target);
+    engine::Routine TeleportChipRoutine(Chip* chip, Slot* target);
+    // Pushes every piece within radius away from center.
+    void Explode(const engine::Vector3& center, float radius, float force);
+
+protected:
+    void OnCreate() override;
+    void OnDestroy() override;
+};

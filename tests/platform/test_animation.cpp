@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/Animation.hpp"
+#include "platform/Log.hpp"
+#include "platform/Renderers.hpp"
+#include "platform/Routine.hpp"
+#include "platform/Scene.hpp"
+#include "tests/common/SceneFixture.hpp"
+
+using engine::AnimatedProperty;
+using engine::Animation;
+using engine::AnimationClip;
+using engine::AnimationCurve;
+using engine::CurveInterpolation;
+using engine::Keyframe;
+using engine::SpriteRenderer;
+using engine::WrapMode;
+namespace Wait = engine::Wait;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+AnimationClip Clip(std::string name, float length, WrapMode mode) {
+    AnimationClip clip;
+    clip.name = std::move(name);
+    clip.length = length;
+    clip.wrapMode = mode;
+    return clip;
+}
+
+class AnimationTest : public testing_support::SceneTest {
+protected:
+    engine::GameObject& piece = scene().CreateObject("piece");
+    SpriteRenderer& sprite = piece.AddComponent<SpriteRenderer>();
+    Animation& animation = piece.AddComponent<Animation>();
+
+    float x() const { return piece.transform().localPosition().x; }
+};
+
+TEST(AnimationCurve, EvaluatesBetweenAndBeyondItsKeys) {
+    const AnimationCurve linear(AnimatedProperty::LocalPositionX, {{1, 10}, {0, 0}, {2, 10}, {2, 4}});
+    const AnimationCurve smooth(AnimatedProperty::LocalPositionX, {{0, 0}, {1, 1}}, CurveInterpolation::Smooth);
+    struct Case {
+        const AnimationCurve& curve;
+        float time;
+        float expected;
+    };
+    const Case cases[] = {
+        {linear, -1, 0},      // before the first key: its value
+        {linear, 0.25f, 2.5f},  // keys were given out of order
+        {linear, 1.5f, 10},
+        {linear, 2, 4},         // two keys at one time: a step, the later one wins
+        {linear, 9, 4},         // after the last key: its value
+        {smooth, 0.5f, 0.5f},
+        {smooth, 0.25f, 0.15625f},  // eased: slower near the keys than linear
+    };
+    for (const Case& c : cases) EXPECT_NEAR(c.curve.Evaluate(c.time), c.expected, 1e-6f) << "at t = " << c.time;
+}
+
+TEST(AnimationCurve, PropertyNamesRoundTrip) {
+    for (int i = 0; i <= static_cast<int>(AnimatedProperty::AnchoredPositionY); ++i) {
+        const auto property = static_cast<AnimatedProperty>(i);
+        EXPECT_EQ(engine::ParseAnimatedProperty(engine::ToString(property)), property);
+    }
+    EXPECT_EQ(engine::ToString(AnimatedProperty::ColorA), "color.a");
+    EXPECT_FALSE(engine::ParseAnimatedProperty("position.w").has_value());
+}
+
+TEST_F(AnimationTest, OnceClipMovesItsPropertiesAndStopsOnTheFinalValues) {
+    animation.AddClip(Clip("Grow", 0.5f, WrapMode::Once)
+                          .Curve(AnimatedProperty::LocalPositionX, {{0, 0}, {0.5f, 3}})
+                          .Curve(AnimatedProperty::LocalScaleY, {{0, 1}, {0.5f, 2}})
+                          .Curve(AnimatedProperty::ColorA, {{0, 1}, {0.5f, 0}})
+                          .Curve(AnimatedProperty::AnchoredPositionY, {{0, 0}, {0.5f, -20}}));
+    piece.transform().SetLocalPosition({7, 7, 7});
+    ASSERT_TRUE(animation.Play("Grow"));
+    EXPECT_TRUE(animation.IsPlaying("Grow"));
+    EXPECT_EQ(piece.transform().localPosition().x, 7) << "Play alone does not sample";
+
+    RunFrame();  // the first update shows time 0
+    EXPECT_EQ(animation.GetTime("Grow"), 0);
+    EXPECT_EQ(x(), 0);
+    EXPECT_EQ(piece.transform().localPosition().y, 7) << "properties without a curve are left alone";
+
+    RunFrames(12);  // 12 frames of time: 0.2 s
+    const float t = animation.GetTime("Grow");
+    EXPECT_NEAR(t, 12 * kFrame, 1e-5f);
+    EXPECT_NEAR(x(), 3 * t / 0.5f, 1e-5f);
+    EXPECT_NEAR(piece.transform().localScale().y, 1 + t / 0.5f, 1e-5f);
+    EXPECT_NEAR(sprite.color.a, 1 - t / 0.5f, 1e-5f);
+    EXPECT_NEAR(animation.anchoredPosition.y, -20 * t / 0.5f, 1e-4f);
+
+    RunUntil([&] { return !animation.IsPlaying("Grow"); });
+    EXPECT_EQ(scene().time().frameCount(), 31u) << "0.5 s at 60 frames a second, after the frame that showed time 0";
+    EXPECT_FALSE(animation.isPlaying());
+    EXPECT_EQ(x(), 3);
+    EXPECT_EQ(piece.transform().localScale().y, 2);
+    EXPECT_EQ(sprite.color.a, 0);
+    EXPECT_EQ(animation.anchoredPosition.y, -20);
+    EXPECT_EQ(animation.GetTime("Grow"), 0.5f) << "a finished Once clip holds its length";
+
+    piece.transform().SetLocalPosition({5, 0, 0});
+    RunFrames(3);
+    EXPECT_EQ(x(), 5) << "a stopped clip no longer writes";
+}
+
+TEST_F(AnimationTest, LoopClipWrapsThePoseWhileItsTimeKeepsCounting) {
+    animation.AddClip(Clip("Slide", 1, WrapMode::Loop).Curve(AnimatedProperty::LocalPositionX, {{0, 0}, {1, 10}}));
+    animation.Play("Slide");
+    RunFrames(91);  // time 90 frames = 1.5 s
+    const float t = animation.GetTime("Slide");
+    EXPECT_NEAR(t, 1.5f, 1e-4f);
+    EXPECT_TRUE(animation.IsPlaying("Slide"));
+    EXPECT_NEAR(x(), 5, 1e-3f);
+    EXPECT_EQ(animation.GetLength("Slide"), 1);
+
+    scene().time().SetTimeScale(0);
+    RunFrames(10);
+    EXPECT_EQ(animation.GetTime("Slide"), t) << "clips run on game time";
+    scene().time().SetTimeScale(1);
+
+    animation.Stop("Slide");
+    EXPECT_FALSE(animation.isPlaying());
+    EXPECT_EQ(animation.GetTime("Slide"), 0) << "Stop rewinds";
+    const float left = x();
+    RunFrames(5);
+    EXPECT_EQ(x(), left) << "Stop leaves the properties where they are";
+}
+
+// A chip's hint: flash until something happens, then stop at the start of a cycle.
+class Flasher : public engine::Component {
+public:
+    std::vector<float> timesChecked;
+    bool done = false;
+
+    engine::Routine FlashingUntil(int framesUntilEvent) {
+        Animation& animation = *GetComponent<Animation>();
+        animation.Play("Flashing");
+        for (int i = 0; i < framesUntilEvent; ++i) co_await Wait::NextFrame();
+        while (true) {
+            timesChecked.push_back(animation.GetTime("Flashing"));
+            if (std::fmod(animation.GetTime("Flashing"), animation.GetLength("Flashing")) <= 0.1f) break;
+            co_await Wait::NextFrame();
+        }
+        animation.SetTime("Flashing", 0);
+        co_await Wait::NextFrame();
+        animation.Stop("Flashing");
+        done = true;
+    }
+};
+
+TEST_F(AnimationTest, FlashingStopsAtTheStartOfACycle) {
+    animation.AddClip(Clip("Flashing", 0.5f, WrapMode::Loop)
+                          .Curve(AnimatedProperty::ColorA, {{0, 1}, {0.25f, 0.2f}, {0.5f, 1}})
+                          .Curve(AnimatedProperty::LocalScaleX, {{0, 1}, {0.25f, 1.3f}, {0.5f, 1}}));
+    Flasher& flasher = piece.AddComponent<Flasher>();
+    flasher.StartRoutine(flasher.FlashingUntil(40));  // the board changes at 0.65 s, mid-cycle
+    ASSERT_TRUE(RunUntil([&] { return flasher.done; }, 200));
+
+    ASSERT_GE(flasher.timesChecked.size(), 2u) << "it had to wait for the cycle to come round";
+    EXPECT_GT(std::fmod(flasher.timesChecked.front(), 0.5f), 0.1f);
+    const float last = flasher.timesChecked.back();
+    EXPECT_GT(last, 0.5f) << "GetTime counts past the length of a Loop clip";
+    EXPECT_LE(std::fmod(last, 0.5f), 0.1f);
+
+    EXPECT_FALSE(animation.IsPlaying("Flashing"));
+    EXPECT_EQ(sprite.color.a, 1) << "the frame after SetTime(0) shows the start of the cycle exactly";
+    EXPECT_EQ(piece.transform().localScale().x, 1);
+    RunFrames(3);
+    EXPECT_EQ(sprite.color.a, 1);
+}
+
+TEST_F(AnimationTest, CrossFadeBlendsFromThePresentPoseThenPlaysTheClip) {
+    animation.AddClip(Clip("Spin", 1, WrapMode::Loop).Curve(AnimatedProperty::LocalRotationZ, {{0, 0}, {1, 360}}));
+    animation.AddClip(Clip("Rest", 1, WrapMode::Once)
+                          .Curve(AnimatedProperty::LocalRotationZ, {{0, 0}, {1, 0}})
+                          .Curve(AnimatedProperty::LocalPositionX, {{0, 4}, {0.5f, 4}, {1, 6}}));
+    animation.Play("Spin");
+    RunFrames(16);
+    const float spun = piece.transform().localRotation();
+    ASSERT_NEAR(spun, 90, 0.01f);
+
+    ASSERT_TRUE(animation.CrossFade("Rest", 0.25f));
+    EXPECT_FALSE(animation.IsPlaying("Spin"));
+    EXPECT_TRUE(animation.IsPlaying("Rest"));
+    RunFrame();
+    EXPECT_EQ(piece.transform().localRotation(), spun) << "no jump on the first frame of the fade";
+    EXPECT_EQ(x(), 0);
+
+    RunFrames(6);  // 0.1 s into a 0.25 s fade
+    const float w = animation.GetTime("Rest") / 0.25f;
+    EXPECT_NEAR(w, 0.4f, 1e-4f);
+    EXPECT_NEAR(piece.transform().localRotation(), spun * (1 - w), 1e-3f);
+    EXPECT_NEAR(x(), 4 * w, 1e-4f);
+
+    RunSeconds(0.55);  // fade over; the clip plays on, unblended
+    EXPECT_NEAR(x(), 4 + 2 * (animation.GetTime("Rest") - 0.5f) / 0.5f, 1e-4f);
+    EXPECT_EQ(piece.transform().localRotation(), 0);
+    RunUntil([&] { return !animation.isPlaying(); });
+    EXPECT_EQ(x(), 6);
+}
+
+TEST_F(AnimationTest, OnceClipShorterThanItsFadeStillEndsOnItsOwnValues) {
+    animation.AddClip(Clip("Nudge", 0.1f, WrapMode::Once).Curve(AnimatedProperty::LocalPositionX, {{0, 0}, {0.1f, 1}}));
+    piece.transform().SetLocalPosition({-2, 0, 0});
+    animation.CrossFade("Nudge", 1);
+    RunFrames(3);
+    EXPECT_LT(x(), -1) << "mostly the old pose early in a long fade";
+    RunUntil([&] { return !animation.isPlaying(); }, 20);
+    EXPECT_EQ(x(), 1);
+}
+
+TEST_F(AnimationTest, PlayRestartsAndStopsTheOthers) {
+    animation.AddClip(Clip("A", 1, WrapMode::Loop).Curve(AnimatedProperty::LocalPositionX, {{0, 0}, {1, 1}}));
+    animation.AddClip(Clip("B", 1, WrapMode::Loop).Curve(AnimatedProperty::LocalPositionY, {{0, 0}, {1, 1}}));
+    animation.Play("A");
+    RunFrames(31);
+    animation.Play("B");
+    EXPECT_FALSE(animation.IsPlaying("A"));
+    EXPECT_EQ(animation.GetTime("A"), 0);
+    RunFrames(11);
+    const float ax = x();
+    EXPECT_NEAR(piece.transform().localPosition().y, 10 * kFrame, 1e-5f);
+    animation.Play("B");  // again: from 0
+    EXPECT_EQ(animation.GetTime("B"), 0);
+    RunFrame();
+    EXPECT_EQ(piece.transform().localPosition().y, 0);
+    EXPECT_EQ(x(), ax);
+
+    animation.Stop("A");  // not the playing one
+    EXPECT_TRUE(animation.IsPlaying("B"));
+    animation.Stop();
+    EXPECT_FALSE(animation.isPlaying());
+}
+
+TEST_F(AnimationTest, SampleAppliesNowAndSetTimeShowsOnTheNextUpdate) {
+    animation.AddClip(Clip("Grow", 1, WrapMode::Once).Curve(AnimatedProperty::LocalScaleX, {{0, 1}, {1, 3}}));
+    animation.Play("Grow");
+    animation.SetTime("Grow", 0.25f);
+    animation.Sample();
+    EXPECT_EQ(piece.transform().localScale().x, 1.5f);
+
+    RunFrames(5);
+    animation.SetTime("Grow", 0.75f);
+    RunFrame();
+    EXPECT_EQ(piece.transform().localScale().x, 2.5f);
+    EXPECT_EQ(animation.GetTime("Grow"), 0.75f);
+
+    animation.SetTime("Grow", 5);  // past the end of a Once clip: it ends there
+    RunFrame();
+    EXPECT_FALSE(animation.isPlaying());
+    EXPECT_EQ(piece.transform().localScale().x, 3);
+}
+
+TEST_F(AnimationTest, StartClipPlaysOnTheFirstFrame) {
+    engine::GameObject& bubble = scene().CreateObject("bubble");
+    Animation& rise = bubble.AddComponent<Animation>();
+    rise.AddClip(Clip("Rise", 0.5f, WrapMode::Once).Curve(AnimatedProperty::LocalPositionY, {{0, 0}, {0.5f, 1}}));
+    rise.startClip = "Rise";
+    EXPECT_FALSE(rise.isPlaying());
+    RunFrame();
+    EXPECT_TRUE(rise.IsPlaying("Rise"));
+    RunSeconds(0.6);
+    EXPECT_FALSE(rise.isPlaying());
+    EXPECT_EQ(bubble.transform().localPosition().y, 1);
+}
+
+TEST_F(AnimationTest, UnknownClipNamesAreLoggedAndChangeNothing) {
+    animation.AddClip(Clip("Idle", 1, WrapMode::Loop).Curve(AnimatedProperty::LocalPositionX, {{0, 2}, {1, 2}}));
+    animation.Play("Idle");
+    RunFrame();
+    const std::vector<std::function<void()>> calls = {
+        [&] { EXPECT_FALSE(animation.Play("Nope")); },
+        [&] { EXPECT_FALSE(animation.CrossFade("Nope", 0.2f)); },
+        [&] { animation.Stop("Nope"); },
+        [&] { EXPECT_FALSE(animation.IsPlaying("Nope")); },
+        [&] { EXPECT_EQ(animation.GetTime("Nope"), 0); },
+        [&] { animation.SetTime("Nope", 1); },
+        [&] { EXPECT_EQ(animation.GetLength("Nope"), 0); },
+    };
+    for (const auto& call : calls) {
+        call();
+        const auto errors = TakeErrors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("'Nope'"), std::string::npos) << errors[0];
+    }
+    EXPECT_TRUE(animation.IsPlaying("Idle"));
+    RunFrame();
+    EXPECT_EQ(x(), 2);
+}
+
+TEST_F(AnimationTest, MalformedClipsAreRefusedWithTheReason) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        AnimationClip clip;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {Clip("", 1, WrapMode::Once), "name"},
+        {Clip("Negative", -1, WrapMode::Once), "length"},
+        {Clip("NotANumber", nan, WrapMode::Loop), "length"},
+        {Clip("Empty", 1, WrapMode::Once).Curve(AnimatedProperty::ColorR, {}), "curve 0 (color.r) has no keys"},
+        {Clip("BadKey", 1, WrapMode::Once)
+             .Curve(AnimatedProperty::LocalPositionX, {{0, 0}})
+             .Curve(AnimatedProperty::LocalScaleZ, {{0, 1}, {nan, 2}}),
+         "curve 1 (localScale.z)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(animation.AddClip(c.clip)) << c.reason;
+        const auto errors = TakeErrors();
+        ASSERT_EQ(errors.size(), 1u) << c.reason;
+        EXPECT_NE(errors[0].find(c.reason), std::string::npos) << errors[0];
+        if (!c.clip.name.empty()) {
+            EXPECT_FALSE(animation.HasClip(c.clip.name));
+        }
+    }
+    animation.AddClip(Clip("Ok", 1, WrapMode::Once));
+    animation.SetTime("Ok", -1);
+    EXPECT_EQ(TakeErrors().size(), 1u);
+    EXPECT_EQ(animation.GetTime("Ok"), 0);
+}
+
+TEST_F(AnimationTest, ColourCurvesWithoutASpriteOnlyWarn) {
+    engine::GameObject& bare = scene().CreateObject("bare");
+    Animation& fade = bare.AddComponent<Animation>();
+    fade.AddClip(Clip("Fade", 0.1f, WrapMode::Once)
+                     .Curve(AnimatedProperty::ColorA, {{0, 1}, {0.1f, 0}})
+                     .Curve(AnimatedProperty::LocalPositionX, {{0, 0}, {0.1f, 1}}));
+    fade.Play("Fade");
+    RunUntil([&] { return !fade.isPlaying(); }, 20);
+    EXPECT_EQ(bare.transform().localPosition().x, 1);
+    const auto logged = engine::Log::Recent("Animation");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].level, engine::LogLevel::Warning);
+    EXPECT_NE(logged[0].message.find("no SpriteRenderer"), std::string::npos) << logged[0].message;
+}
+
+TEST_F(AnimationTest, ASpriteDestroyedMidClipIsSkipped) {
+    animation.AddClip(Clip("Fade", 1, WrapMode::Once)
+                          .Curve(AnimatedProperty::ColorA, {{0, 1}, {1, 0}})
+                          .Curve(AnimatedProperty::LocalPositionX, {{0, 0}, {1, 1}}));
+    animation.Play("Fade");
+    RunFrames(5);
+    scene().Destroy(&sprite);
+    RunUntil([&] { return !animation.isPlaying(); });
+    EXPECT_EQ(x(), 1);
+}
+
+}  // namespace
