@@ -34,7 +34,22 @@ std::string Format(std::string_view source, const LevelError& e) {
     return out + e.what;
 }
 
-std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+// Control characters are escaped so that a message stays on one line.
+std::string Quoted(std::string_view s) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out = "'";
+    for (const char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            out += "\\x";
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
 
 std::string Cell(int x, int row) { return "(" + std::to_string(x) + ", " + std::to_string(row) + ")"; }
 

@@ -46,7 +46,7 @@ Vector3 Camera::ScreenToWorldPoint(const Vector2& pixel) const {
 }
 
 Vector2 Camera::WorldToScreenPoint(const Vector3& world) const {
-    // A camera of no size sees everything at one spot; the centre is the honest answer.
+    // A camera of no size has no pixels per unit; every point lands in the middle.
     if (!(orthographicSize > 0)) return 0.5f * screenSize_;
     const float pixelsPerUnit = screenSize_.y / (2 * orthographicSize);
     const Vector3 eye = transform().position();

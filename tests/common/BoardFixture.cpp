@@ -16,7 +16,11 @@ BoardTest::~BoardTest() {
 void BoardTest::BuildOnly(std::string_view levelJson) {
     LevelLoadResult loaded = ParseLevel(levelJson, "test level");
     ASSERT_TRUE(loaded.profile) << loaded.error;
-    profile = *loaded.profile;
+    BuildProfile(*loaded.profile);
+}
+
+void BoardTest::BuildProfile(const LevelProfile& level) {
+    profile = level;
     LevelProfile::main = &profile;
     board().CreateField();
 }
@@ -61,6 +65,38 @@ std::string BoardTest::Picture() {
         out += '\n';
     }
     return out;
+}
+
+}  // namespace testing_support
+
+namespace testing_support {
+namespace {
+std::string Rows(std::vector<std::string> rows) {
+    std::string out = "[";
+    for (size_t i = 0; i < rows.size(); ++i) out += (i ? ", \"" : "\"") + rows[i] + "\"";
+    return out + "]";
+}
+}  // namespace
+
+std::string Layer(int width, int height, char fill, std::initializer_list<Mark> marks) {
+    std::vector<std::string> rows(static_cast<size_t>(height), std::string(static_cast<size_t>(width), fill));
+    for (const Mark& m : marks) rows[static_cast<size_t>(height - 1 - m.y)][static_cast<size_t>(m.x)] = m.code;
+    return Rows(rows);
+}
+
+std::string WallHLayer(int width, int height, std::initializer_list<Mark> walls) {
+    std::vector<std::string> rows(static_cast<size_t>(height), std::string(static_cast<size_t>(width), '.'));
+    for (const Mark& m : walls) rows[static_cast<size_t>(height - 2 - m.y)][static_cast<size_t>(m.x)] = '_';
+    return Rows(rows);
+}
+
+std::string PatternChips(int width, int height, std::initializer_list<Mark> marks) {
+    std::vector<std::string> rows(static_cast<size_t>(height), std::string(static_cast<size_t>(width), '?'));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            rows[static_cast<size_t>(height - 1 - y)][static_cast<size_t>(x)] = static_cast<char>('3' + (x + 2 * y) % 4);
+    for (const Mark& m : marks) rows[static_cast<size_t>(height - 1 - m.y)][static_cast<size_t>(m.x)] = m.code;
+    return Rows(rows);
 }
 
 }  // namespace testing_support

@@ -1,11 +1,14 @@
 #pragma once
 #include <string>
+#include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "board/Chip.hpp"
 #include "board/FieldAssistant.hpp"
 #include "board/LevelProfile.hpp"
 #include "board/Slot.hpp"
+#include "board/SlotForChip.hpp"
 #include "session/AudioAssistant.hpp"
 #include "session/SessionAssistant.hpp"
 #include "tests/common/SceneFixture.hpp"
@@ -23,6 +26,8 @@ protected:
     void Build(std::string_view levelJson);
     // Builds without running any frame.
     void BuildOnly(std::string_view levelJson);
+    // Builds a profile as given, past the level loader's checks.
+    void BuildProfile(const LevelProfile& level);
     bool RunUntilRest(int frameLimit = 60 * 20);
 
     SessionAssistant& session() { return *SessionAssistant::main; }
@@ -37,5 +42,22 @@ protected:
 
     LevelProfile profile;
 };
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+// A layer of a level file as a JSON array of rows, top row first: every cell
+// `fill`, then each mark (x, y in board coordinates, y from the bottom) written over it.
+struct Mark {
+    int x, y;
+    char code;
+};
+std::string Layer(int width, int height, char fill, std::initializer_list<Mark> marks = {});
+// The horizontal-wall layer: a mark (x, y) is a wall between board cells (x, y) and (x, y + 1).
+std::string WallHLayer(int width, int height, std::initializer_list<Mark> walls);
+// Fixed colours that never line up three: colour index ((x + 2y) mod 4) + 3, as level codes 3..6,
+// with marks (usually '1' or '2') over them.
+std::string PatternChips(int width, int height, std::initializer_list<Mark> marks = {});
 
 }  // namespace testing_support
