@@ -221,8 +221,11 @@ void FieldAssistant::GenerateChips() {
 }
 
 void FieldAssistant::GeneratePowerups() {
+    // Placing the first chips wrote their power ids over these entries; the codes come from the profile.
+    const LevelProfile& profile = Profile();
     for (int x = 0; x < field->width; ++x) {
         for (int y = 0; y < field->height; ++y) {
+            field->powerUps[x][y] = profile.GetPowerup(x, field->height - 1 - y);
             if (!GetSlot(x, y)) continue;
             switch (field->powerUps[x][y]) {
                 case 1: AddPowerup(x, y, Powerup::CrossBomb); break;
