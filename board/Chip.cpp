@@ -32,11 +32,11 @@ void Chip::OnCreate() {
     // A new chip counts as moving until it first rests on its cell.
     velocity = 1;
     move = true;
-    ++Session().gravity;
+    HoldGravity();
 }
 
 void Chip::OnDestroy() {
-    if (move && SessionAssistant::main) --Session().gravity;
+    if (move) ReleaseGravity();
     move = false;
 }
 
@@ -146,7 +146,7 @@ bool Chip::Wobble(float dt) {
             impulse = Vector3(0.0f);
             return false;
         }
-        if (!move) ++Session().gravity;
+        if (!move) HoldGravity();
         move = true;
         impulsParent = holder->transform().position();
     }
@@ -165,7 +165,7 @@ bool Chip::Wobble(float dt) {
     impulsParent.z = -1;
     if (move) {
         AudioAssistant::Shot("ChipHit");
-        --Session().gravity;
+        ReleaseGravity();
     }
     move = false;
     return false;
@@ -186,7 +186,7 @@ void Chip::Travel(float dt) {
     }
     if (!move) {
         move = true;
-        ++session.gravity;
+        HoldGravity();
         velocity = 2;
     }
     velocity = std::min(velocity + acceleration * dt, velocityLimit);
@@ -226,5 +226,5 @@ void Chip::ComeToRest() {
     velocity = 0;
     movementID = Session().GetMovementID();
     AudioAssistant::Shot("ChipHit");
-    --Session().gravity;
+    ReleaseGravity();
 }

@@ -7,6 +7,7 @@
 #include "platform/Math.hpp"
 #include "platform/Ref.hpp"
 #include "platform/Routine.hpp"
+#include "session/SessionAssistant.hpp"
 
 class SlotForChip;
 
@@ -53,7 +54,11 @@ protected:
     void OnUpdate() override;
 
 private:
+    void HoldGravity() { gravityHeldIn_ = SessionAssistant::Hold(&SessionAssistant::gravity); }
+    void ReleaseGravity() { SessionAssistant::Release(&SessionAssistant::gravity, gravityHeldIn_); }
     bool Wobble(float dt);
     void Travel(float dt);
     void ComeToRest();
+
+    int gravityHeldIn_ = -1;
 };

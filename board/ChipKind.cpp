@@ -11,7 +11,10 @@ void ChipKind::OnCreate() {
 void ChipKind::SetMatching(bool value) {
     if (value == mMatching) return;
     mMatching = value;
-    if (SessionAssistant::main) SessionAssistant::main->matching += value ? 1 : -1;
+    if (value)
+        matchingHeldIn_ = SessionAssistant::Hold(&SessionAssistant::matching);
+    else
+        SessionAssistant::Release(&SessionAssistant::matching, matchingHeldIn_);
 }
 
 void ChipKind::OnDestroy() {

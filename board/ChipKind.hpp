@@ -31,4 +31,5 @@ protected:
 
 private:
     bool mMatching = false;
+    int matchingHeldIn_ = -1;
 };

@@ -49,7 +49,7 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
     Ref<Chip> a = aRaw, b = bRaw;
     Ref<SlotForChip> cellA = a->parentSlot, cellB = b->parentSlot;
     int move = 0;
-    ++session.animate;
+    const int heldIn = SessionAssistant::Hold(&SessionAssistant::animate);
     swaping = true;
 
     const Vector3 posA = cellA->transform().position();
@@ -104,7 +104,7 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
     session.firstChipGeneration = false;
     session.movesCount -= move;
     session.EventCounter();
-    --session.animate;
+    SessionAssistant::Release(&SessionAssistant::animate, heldIn);
     swaping = false;
 }
 

@@ -38,4 +38,15 @@ void SessionAssistant::Reset() {
     s.outOfLimit = false;
     s.targetRoutineIsOver = false;
     s.limitationRoutineIsOver = false;
+    ++s.generation;
+}
+
+int SessionAssistant::Hold(int SessionAssistant::*counter) {
+    if (!main) return -1;
+    ++(main->*counter);
+    return main->generation;
+}
+
+void SessionAssistant::Release(int SessionAssistant::*counter, int heldIn) {
+    if (main && heldIn == main->generation) --(main->*counter);
 }

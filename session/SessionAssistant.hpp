@@ -47,6 +47,15 @@ public:
     bool targetRoutineIsOver = false;
     bool limitationRoutineIsOver = false;
     bool wait = false;
+    // Counts raised before a Reset belong to the board that Reset replaced: its
+    // pieces still die at the end of the frame, and giving their counts back to
+    // the new board would drive its counters below zero. Holders remember the
+    // generation they raised a count in and give it back only within it.
+    int generation = 0;
+
+    // Raise or give back one unit of a counter (gravity, matching, animate), paired across Resets.
+    static int Hold(int SessionAssistant::*counter);
+    static void Release(int SessionAssistant::*counter, int heldIn);
 
     // Puts `main` into the starting state of LevelProfile::main.
     static void Reset();
