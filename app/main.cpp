@@ -8,7 +8,9 @@
 
 #include "board/LevelFile.hpp"
 #include "board/LevelProfile.hpp"
+#include "platform/DataFolder.hpp"
 #include "platform/Random.hpp"
+#include "platform/SqlitePreferences.hpp"
 
 #ifndef TESSAROO_VERSION
 #define TESSAROO_VERSION "unknown"
@@ -22,7 +24,7 @@ namespace {
 struct Options {
     std::filesystem::path levels = TESSAROO_LEVELS_DIR;
     std::optional<uint32_t> seed;
-    std::optional<std::filesystem::path> data;  // the preference store's folder, once it exists
+    std::optional<std::filesystem::path> data;  // the preference store's folder
     bool help = false;
     bool version = false;
 };
@@ -104,6 +106,10 @@ int main(int argc, char** argv) {
         engine::Random::Seed(*options.seed);
     else
         engine::Random::SeedFromOS();
+
+    // Saved progress and settings; a damaged store is moved aside and reported by the store itself.
+    const std::filesystem::path dataFolder = options.data ? *options.data : engine::UserDataFolder("tessaroo");
+    engine::SqlitePreferences preferences(dataFolder / "preferences.sqlite3");
 
     const LevelSetResult set = LoadLevelSet(options.levels / "manifest.json");
     for (const LevelProfile& level : set.levels) std::cout << Summary(level) << "\n";

@@ -1,9 +1,15 @@
 #include "board/LevelProfile.hpp"
 
+#include "platform/Scene.hpp"
+
 #include <stdexcept>
 #include <string>
 
 LevelProfile* LevelProfile::main = nullptr;
+
+namespace {
+const bool kRegistered = (engine::Scene::AddStaticReset([] { LevelProfile::main = nullptr; }), true);
+}
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "platform/DebugPanel.hpp"
 
+#include "platform/Scene.hpp"
+
 #include <functional>
 #include <map>
 
@@ -68,5 +70,10 @@ void DebugPanel::Clear() {
     s.groups.clear();
     s.slotOfGroup.clear();
 }
+
+namespace {
+// Values published by one scene are not shown for the next.
+const bool kRegistered = (Scene::AddStaticReset([] { DebugPanel::Clear(); }), true);
+}  // namespace
 
 }  // namespace engine
