@@ -5,6 +5,7 @@
 #include "board/SlotGravity.hpp"
 #include "pieces/Branch.hpp"
 #include "platform/GameObject.hpp"
+#include "platform/Animation.hpp"
 #include "platform/Renderers.hpp"
 #include "session/AnimationAssistant.hpp"
 #include "tests/common/BoardFixture.hpp"
@@ -250,6 +251,49 @@ TEST_F(Chips, DestroyingMovingPiecesGivesTheirGravityBack) {
     for (Chip* c : scene().FindObjectsOfType<Chip>()) scene().Destroy(&c->gameObject());
     RunFrame();
     EXPECT_EQ(session().gravity, 0);
+}
+
+}  // namespace
+
+namespace {
+
+class ChipEffects : public testing_support::BoardTest {};
+
+TEST_F(ChipEffects, TheHintFlashesUntilTheNextEventThenStopsAtTheStartOfACycle) {
+    Build(R"({"width": 2, "height": 2, "chip": ["12", "34"]})");
+    Chip& c = *ChipAt(0, 0);
+    auto& animation = *c.gameObject().GetComponent<engine::Animation>();
+    c.Flashing(session().eventCount);
+    RunSeconds(2);
+    EXPECT_TRUE(animation.IsPlaying("Flashing")) << "nothing happened on the board";
+    session().EventCounter();
+    ASSERT_TRUE(RunUntil([&] { return !animation.IsPlaying("Flashing"); }, 120));
+    EXPECT_NEAR(c.transform().localScale().x, 1.0f, 1e-4) << "left at the start pose";
+    EXPECT_EQ(c.routineCount(), 0u);
+}
+
+TEST_F(ChipEffects, ExplosionsPushPiecesByDistance) {
+    Build(R"({"width": 3, "height": 1, "generator": ["..."], "chip": ["123"]})");
+    const engine::Vector3 centre = SlotAt(0, 0)->transform().position();
+    AnimationAssistant::main->Explode(centre, 1.4f, 2);
+    EXPECT_EQ(ChipAt(0, 0)->impulse, engine::Vector3(0.0f)) << "no offset at the centre";
+    const float k = (1.4f - 0.7f) / 1.4f;
+    EXPECT_NEAR(ChipAt(1, 0)->impulse.x, 0.7f * 2 * k * k, 1e-5);
+    EXPECT_EQ(ChipAt(2, 0)->impulse, engine::Vector3(0.0f)) << "at the radius the factor is 0";
+    ASSERT_TRUE(RunUntilRest());
+}
+
+TEST_F(ChipEffects, RandomBombsGoOnPlainChipsThatAreNotResolving) {
+    Build(R"({"width": 2, "height": 1, "generator": [".."], "chip": ["12"]})");
+    for (int i = 0; i < 10; ++i) {
+        board().AddPowerup(Powerup::SimpleBomb);
+        RunFrame();
+    }
+    // The last plain chip of the list is never drawn while there are two or more.
+    EXPECT_EQ(ChipAt(0, 0)->chipType, "SimpleBomb");
+    EXPECT_EQ(ChipAt(1, 0)->chipType, "SimpleBomb") << "once alone, the last one is drawn too";
+    board().AddPowerup(Powerup::SimpleBomb);  // no plain chip left: nothing
+    ASSERT_TRUE(RunUntilRest());
 }
 
 }  // namespace

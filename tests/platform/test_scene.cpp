@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Prefab.hpp"
 #include "platform/Scene.hpp"
 #include "tests/common/SceneFixture.hpp"
 
@@ -276,6 +277,44 @@ TEST_F(SceneTest, StaticResetsRunForEveryNewScene) {
     value = 5;
     engine::Scene another;
     EXPECT_EQ(value, 0);
+}
+
+}  // namespace
+
+namespace {
+
+struct Finder : engine::Component {
+    int value = 0;
+    int seenValue = -1;
+    bool sawPartner = false;
+
+protected:
+    void OnCreate() override;
+};
+struct Partner : engine::Component {
+    int value = 0;
+};
+void Finder::OnCreate() {
+    Partner* p = GetComponent<Partner>();
+    sawPartner = p != nullptr;
+    seenValue = value;
+}
+
+class Templates : public testing_support::SceneTest {};
+
+TEST_F(Templates, ComponentsOfATemplateAllExistWithTheirValuesBeforeAnyOnCreate) {
+    const engine::Prefab prefab{"Piece", [](GameObject& o) {
+                                    o.AddComponent<Finder>().value = 7;
+                                    o.AddComponent<Partner>().value = 3;
+                                }};
+    GameObject& o = engine::Instantiate(scene(), prefab);
+    EXPECT_EQ(o.name(), "Piece");
+    Finder& f = *o.GetComponent<Finder>();
+    EXPECT_TRUE(f.sawPartner) << "added after it, but there by the time its OnCreate ran";
+    EXPECT_EQ(f.seenValue, 7);
+    // Outside a template, OnCreate runs inside AddComponent.
+    Finder& alone = scene().CreateObject("alone").AddComponent<Finder>();
+    EXPECT_FALSE(alone.sawPartner);
 }
 
 }  // namespace
