@@ -12,13 +12,6 @@ namespace {
 
 const bool kRegistered = (Scene::AddStaticReset([] { Camera::main = nullptr; }), true);
 
-Vector2 RotateZ(const Vector2& v, float degrees) {
-    if (degrees == 0) return v;
-    const float r = glm::radians(degrees);
-    const float c = std::cos(r), s = std::sin(r);
-    return {c * v.x - s * v.y, s * v.x + c * v.y};
-}
-
 }  // namespace
 
 Camera* Camera::main = nullptr;

@@ -9,13 +9,6 @@
 namespace engine {
 namespace {
 
-Vector2 RotateZ(const Vector2& v, float degrees) {
-    if (degrees == 0) return v;
-    const float r = glm::radians(degrees);
-    const float c = std::cos(r), s = std::sin(r);
-    return {c * v.x - s * v.y, s * v.x + c * v.y};
-}
-
 size_t IndexOnObject(const Collider2D& collider) {
     const auto& list = collider.gameObject().components();
     for (size_t i = 0; i < list.size(); ++i)

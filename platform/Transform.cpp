@@ -7,13 +7,6 @@
 namespace engine {
 namespace {
 
-Vector3 RotateZ(const Vector3& v, float degrees) {
-    if (degrees == 0) return v;
-    const float r = glm::radians(degrees);
-    const float c = std::cos(r), s = std::sin(r);
-    return {c * v.x - s * v.y, s * v.x + c * v.y, v.z};
-}
-
 float SafeDivide(float a, float b) { return b == 0 ? 0 : a / b; }
 
 }  // namespace
