@@ -3,6 +3,7 @@
 #include <string>
 
 #include "board/SlotTeleport.hpp"
+#include "session/AnimationAssistant.hpp"
 #include "platform/GameObject.hpp"
 #include "tests/common/BoardFixture.hpp"
 
@@ -179,6 +180,38 @@ TEST_F(Teleports, HoldWhileTheTargetIsOccupiedOrGravityIsNotAllowed) {
     EXPECT_NE(teleport().lastTime, -10);
     EXPECT_EQ(ChipAt(0, 2), nullptr) << "column 0 gave one chip";
     EXPECT_NE(ChipAt(2, 2), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class TeleportAnimation : public testing_support::BoardTest {};
+
+TEST_F(TeleportAnimation, IntoAnOccupiedTargetShrinksThenRegrowsInPlace) {
+    Build(R"({"width": 2, "height": 1, "generator": [".."], "chip": ["12"]})");
+    Chip& c = *ChipAt(0, 0);
+    AnimationAssistant::main->TeleportChip(&c, SlotAt(1, 0));
+    RunFrames(3);
+    EXPECT_LT(c.transform().localScale().x, 1.0f) << "shrinking";
+    RunSeconds(1);
+    EXPECT_EQ(ChipAt(0, 0), &c);
+    EXPECT_EQ(c.transform().localScale(), engine::Vector3(1.0f));
+    EXPECT_EQ(scene().Find("Lightning"), nullptr) << "no bolt without a move";
+}
+
+TEST_F(TeleportAnimation, AMoveDrawsABoltThatFadesWhenItsEndGoes) {
+    Build(R"({"width": 2, "height": 1, "generator": [".."], "chip": ["1-"]})");
+    Chip& c = *ChipAt(0, 0);
+    AnimationAssistant::main->TeleportChip(&c, SlotAt(1, 0));
+    ASSERT_TRUE(RunUntil([&] { return ChipAt(1, 0) == &c; }, 30));
+    RunFrame();  // the bolt settles in on its first frame
+    ASSERT_NE(scene().Find("Lightning"), nullptr);
+    EXPECT_EQ(scene().Find("Lightning")->parent(), scene().Find("Slots"));
+    ASSERT_TRUE(RunUntil([&] { return scene().Find("Lightning") == nullptr; }, 60));
+    RunSeconds(0.5);
+    EXPECT_EQ(c.transform().localScale(), engine::Vector3(1.0f));
+    EXPECT_TRUE(engine::SamePosition(c.transform().position(), SlotAt(1, 0)->transform().position()));
 }
 
 }  // namespace

@@ -104,8 +104,8 @@ protected:
     static constexpr int kFrameLimit = 60 * 30;
 
     // Builds the board, lets it settle, then knocks pieces and obstacles out
-    // round after round. Stops at the first broken round and reports the level
-    // as JSON, so the case can be replayed with BuildOnly.
+    // round after round. Stops at the first broken round and prints the level
+    // as JSON, so the board can be rebuilt with BuildOnly.
     void Play(const LevelProfile& level, Dice& dice, int rounds, const std::string& name) {
         BuildProfile(level);
         for (int round = 0; round <= rounds; ++round) {
@@ -289,8 +289,8 @@ TEST_F(Soak, RandomBoardsSettleWithEveryPieceInItsCell) {
     }
 }
 
-// CreateField zeroes the counters while pieces of the old board, still flying
-// in, hold units that they give back only when they die at the end of the frame.
+// A rebuild can come while the old board's pieces still fly in: they die after
+// the reset and must not take their units from the new board's counters.
 TEST_F(Soak, RebuildingWhilePiecesFallKeepsTheCountersBalanced) {
     const char* level = R"({"width": 5, "height": 5})";
     BuildOnly(level);
