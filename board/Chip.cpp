@@ -50,9 +50,7 @@ int Chip::GetPotencial(int i) {
     }
 }
 
-bool Chip::IsMatcheble() const {
-    if (id < 0 || destroing) return false;
-    if (Session().gravity == 0) return true;
+bool Chip::IsMatchebleWhileMoving() const {
     if (move) return false;
     const SlotForChip* holder = parentSlot.get();
     if (!holder) return true;

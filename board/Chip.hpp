@@ -35,7 +35,12 @@ public:
     float acceleration = 10;
     engine::Vector3 lastPosition{0.0f};
 
-    bool IsMatcheble() const;
+    // Whether the chip may take part in a match now; at rest that is every coloured chip.
+    bool IsMatcheble() const {
+        if (id < 0 || destroing) return false;
+        if (SessionAssistant::main->gravity == 0) return true;
+        return IsMatchebleWhileMoving();
+    }
     int GetPotencial() const { return GetPotencial(powerId); }
     static int GetPotencial(int i);
     void Swap(Side side);
@@ -54,6 +59,7 @@ protected:
     void OnUpdate() override;
 
 private:
+    bool IsMatchebleWhileMoving() const;
     void HoldGravity() { gravityHeldIn_ = SessionAssistant::Hold(&SessionAssistant::gravity); }
     void ReleaseGravity() { SessionAssistant::Release(&SessionAssistant::gravity, gravityHeldIn_); }
     bool Wobble(float dt);

@@ -46,12 +46,6 @@ std::string FieldAssistant::CellName(const char* prefix, int x, int y) {
     return prefix + std::to_string(x) + "x" + std::to_string(y);
 }
 
-Slot* FieldAssistant::GetSlot(int x, int y) const {
-    if (!field || !field->GetSlot(x, y)) return nullptr;
-    const size_t index = static_cast<size_t>(x + y * field->width);
-    return index < slots.size() ? slots[index].get() : nullptr;
-}
-
 Slot* FieldAssistant::GetNearSlot(int x, int y, Side side) const {
     return GetSlot(x + Utils::SideOffsetX(side), y + Utils::SideOffsetY(side));
 }
@@ -81,6 +75,7 @@ void FieldAssistant::RemoveField() {
 
 void FieldAssistant::CreateField() {
     RemoveField();
+    slots.clear();
     field = std::make_unique<Field>(Field::FromProfile(Profile()));
     SessionAssistant::Reset();
     GenerateSlots();

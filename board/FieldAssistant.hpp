@@ -34,7 +34,13 @@ public:
     int width() const { return field ? field->width : 0; }
     int height() const { return field ? field->height : 0; }
 
-    Slot* GetSlot(int x, int y) const;
+    // Missing cells hold null in the table, so the bounds are the only check.
+    Slot* GetSlot(int x, int y) const {
+        const int w = width();
+        if (x < 0 || y < 0 || x >= w || y >= height()) return nullptr;
+        const size_t index = static_cast<size_t>(x + y * w);
+        return index < slots.size() ? slots[index].get() : nullptr;
+    }
     Slot* GetNearSlot(int x, int y, Side side) const;
     Jelly* GetJelly(int x, int y) const;
     BlockInterface* GetBlock(int x, int y) const;

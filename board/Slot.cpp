@@ -21,16 +21,9 @@ void Slot::Initialize() {
     initialized = true;
 }
 
-Slot* Slot::operator[](Side side) const {
-    if (side == Side::Null || !initialized)
-        throw std::logic_error("neighbour of Slot_" + std::to_string(x) + "x" + std::to_string(y) +
-                               (side == Side::Null ? " asked for side Null" : " asked before Initialize"));
-    return nearSlot[static_cast<int>(side)].get();
-}
-
-Chip* Slot::GetChip() const {
-    SlotForChip* holder = slotForChip.get();
-    return holder ? holder->GetChip() : nullptr;
+void Slot::FailNeighbour(Side side) const {
+    throw std::logic_error("neighbour of Slot_" + std::to_string(x) + "x" + std::to_string(y) +
+                           (side == Side::Null ? " asked for side Null" : " asked before Initialize"));
 }
 
 void Slot::SetChip(Chip* chip) {

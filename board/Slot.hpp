@@ -1,12 +1,12 @@
 #pragma once
 #include <array>
 
+#include "board/SlotForChip.hpp"
 #include "board/Utils.hpp"
 #include "platform/Component.hpp"
 #include "platform/Ref.hpp"
 
 class Chip;
-class SlotForChip;
 class SlotGravity;
 class Jelly;
 class BlockInterface;
@@ -32,9 +32,15 @@ public:
     // Links the neighbours from the board's cell table; once.
     void Initialize();
     // The neighbour on that side, or null. Null and uninitialised cells are programming errors.
-    Slot* operator[](Side side) const;
+    Slot* operator[](Side side) const {
+        if (side == Side::Null || !initialized) FailNeighbour(side);
+        return nearSlot[static_cast<int>(side)].get();
+    }
 
-    Chip* GetChip() const;
+    Chip* GetChip() const {
+        const SlotForChip* holder = slotForChip.get();
+        return holder ? holder->GetChip() : nullptr;
+    }
     // Puts a chip into this cell and records its colour and power in the field.
     void SetChip(Chip* chip);
     BlockInterface* GetBlock() const { return block.get(); }
@@ -53,4 +59,5 @@ protected:
 
 private:
     void CutLink(Side side);
+    [[noreturn]] void FailNeighbour(Side side) const;
 };

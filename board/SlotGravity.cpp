@@ -51,7 +51,7 @@ void SlotGravity::Reshading() {
 void SlotGravity::GravityReaction() {
     if (!SessionAssistant::main->CanIGravity()) return;
     Chip* c = slotForChip ? slotForChip->GetChip() : nullptr;
-    chip = c;
+    if (chip.get() != c) chip = c;
     if (!c) return;
     if (!engine::SamePosition(c->transform().position(), transform().position())) return;
     Slot* below = (*slot)[Side::Bottom];
@@ -80,12 +80,12 @@ void SlotGravity::Slide(bool left) {
     const Side beside = left ? Side::Left : Side::Right;
     const Slot& cell = *slot;
     Slot* t = cell[diagonal];
-    if (!t || !t->gravity) return;
+    // Pure checks, so the cheapest refusal (a full board at rest) comes first.
+    if (!t || !t->gravity || t->GetChip()) return;
     const Slot* bottom = cell[Side::Bottom];
     const Slot* side = cell[beside];
     const bool corner = (bottom && (*bottom)[beside]) || (side && (*side)[Side::Bottom]);
     if (!corner) return;
-    if (t->GetChip()) return;
     if (!t->GetShadow()) return;
     if (t->GetChipShadow()) return;
     t->SetChip(c);

@@ -28,6 +28,12 @@ void InsertInOrder(std::vector<Component*>& list, Component* c, uint64_t order, 
 
 }  // namespace
 
+// The per-frame phases ask this of every component every frame; kept here, inline.
+inline bool Scene::Runs(const Component& c) {
+    const GameObject& o = *c.gameObject_;
+    return c.enabled_ && !c.destroyMarked_ && !c.dead_ && o.activeInHierarchy_ && !o.destroyMarked_;
+}
+
 void Scene::AddStaticReset(std::function<void()> reset) { StaticResets().push_back(std::move(reset)); }
 
 Scene::Scene() {
@@ -128,7 +134,7 @@ void Scene::RunUpdatePhase() {
     bool idle = false;
     for (size_t i = 0; i < end; ++i) {
         Component* c = updateList_[i];
-        if (c->isActiveAndEnabled()) c->OnUpdate();
+        if (Runs(*c)) c->OnUpdate();
         idle |= !c->wantsUpdate_;
     }
     if (idle) std::erase_if(updateList_, [](Component* c) { return !c->wantsUpdate_; });
@@ -139,7 +145,7 @@ void Scene::RunLateUpdatePhase() {
     bool idle = false;
     for (size_t i = 0; i < end; ++i) {
         Component* c = lateUpdateList_[i];
-        if (c->isActiveAndEnabled()) c->OnLateUpdate();
+        if (Runs(*c)) c->OnLateUpdate();
         idle |= !c->wantsLateUpdate_;
     }
     if (idle) std::erase_if(lateUpdateList_, [](Component* c) { return !c->wantsLateUpdate_; });

@@ -60,6 +60,7 @@ private:
     friend class GameObject;
     friend class Component;
 
+    static bool Runs(const Component& component);
     void RunStartPhase();
     void RunUpdatePhase();
     void RunLateUpdatePhase();

@@ -16,19 +16,16 @@ Transform* Transform::parent() const {
     return p ? &p->transform() : nullptr;
 }
 
-const Transform::Pose& Transform::World() const {
-    if (dirty_) {
-        if (const Transform* p = parent()) {
-            const Pose& pp = p->World();
-            world_.position = pp.position + RotateZ(pp.scale * localPosition_, pp.rotation);
-            world_.rotation = pp.rotation + localRotation_;
-            world_.scale = pp.scale * localScale_;
-        } else {
-            world_ = {localPosition_, localRotation_, localScale_};
-        }
-        dirty_ = false;
+void Transform::Recompute() const {
+    if (const Transform* p = parent()) {
+        const Pose& pp = p->World();
+        world_.position = pp.position + RotateZ(pp.scale * localPosition_, pp.rotation);
+        world_.rotation = pp.rotation + localRotation_;
+        world_.scale = pp.scale * localScale_;
+    } else {
+        world_ = {localPosition_, localRotation_, localScale_};
     }
-    return world_;
+    dirty_ = false;
 }
 
 void Transform::Invalidate() {

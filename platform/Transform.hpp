@@ -40,7 +40,11 @@ private:
         float rotation = 0;
         Vector3 scale{1.0f};
     };
-    const Pose& World() const;
+    const Pose& World() const {
+        if (dirty_) Recompute();
+        return world_;
+    }
+    void Recompute() const;
     void Invalidate();  // this and every descendant
 
     GameObject& owner_;
