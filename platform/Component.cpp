@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/GameObject.hpp"
+#include "platform/Log.hpp"
 #include "platform/Scene.hpp"
 
 namespace engine {
@@ -43,7 +44,14 @@ bool Component::isActiveAndEnabled() const {
 
 bool Component::IsDestroying() const { return destroyMarked_ || dead_ || gameObject_->IsDestroying(); }
 
-RoutineHandle Component::StartRoutine(Routine routine) { return scene().scheduler().Start(this, std::move(routine)); }
+RoutineHandle Component::StartRoutine(Routine routine) {
+    if (!gameObject_->activeInHierarchy()) {
+        // It would end at once anyway: hiding an object ends its routines.
+        Log::Warning("Routine", "routine of " + DebugName() + " not started: its object is hidden");
+        return {};
+    }
+    return scene().scheduler().Start(this, std::move(routine));
+}
 
 void Component::StopRoutine(RoutineHandle& handle) { handle.Stop(); }
 

@@ -41,6 +41,7 @@ public:
     T* GetComponentInParent() const;
 
     // Runs the routine at once up to its first wait, owned by this component.
+    // Refused (with a warning) on a hidden object; hiding an object ends its routines.
     RoutineHandle StartRoutine(Routine routine);
     void StopRoutine(RoutineHandle& handle);
     void StopAllRoutines();

@@ -28,7 +28,10 @@ void GameObject::RefreshActiveInHierarchy(bool parentActive) {
     activeInHierarchy_ = now;
     for (size_t i = 0; i < components_.size(); ++i) {
         Component& c = *components_[i];
-        if (!c.enabled_ || c.dead_) continue;
+        if (c.dead_) continue;
+        // A hidden object's routines end, whether or not their component is enabled.
+        if (!now) c.StopAllRoutines();
+        if (!c.enabled_) continue;
         if (now) {
             c.OnEnable();
             scene_.QueueStart(c);

@@ -346,3 +346,34 @@ TEST_F(RoutineTest, AnExceptionIsLoggedWithItsOwnerAndStopsTheRoutine) {
 }
 
 }  // namespace
+
+namespace {
+
+class HiddenRoutineTest : public RoutineTest {};
+
+TEST_F(HiddenRoutineTest, HidingAnObjectEndsItsRoutinesAndRefusesNewOnes) {
+    int destroyed = 0;
+    bool resumed = false;
+    host.SetEnabled(false);  // a disabled component's routines run on; hiding is what ends them
+    RoutineHandle h = host.StartRoutine([](int* destroyed, bool* resumed) -> Routine {
+        Sentinel s{destroyed};
+        co_await Wait::Seconds(0.05);
+        *resumed = true;
+    }(&destroyed, &resumed));
+    EXPECT_TRUE(h.IsRunning());
+    host.gameObject().SetActive(false);
+    EXPECT_FALSE(h.IsRunning());
+    EXPECT_EQ(destroyed, 1);
+
+    RoutineHandle refused = host.StartRoutine([](bool* resumed) -> Routine {
+        *resumed = true;
+        co_return;
+    }(&resumed));
+    EXPECT_FALSE(refused.IsRunning());
+    host.gameObject().SetActive(true);
+    RunSeconds(0.2);
+    EXPECT_FALSE(resumed);
+    EXPECT_EQ(host.routineCount(), 0u);
+}
+
+}  // namespace
