@@ -45,14 +45,14 @@ TEST_F(RenderersTest, SortingLayersAreLookedUpByNameInDrawOrder) {
 }
 
 TEST_F(RenderersTest, DrawOrderIsLayerThenOrderThenDepthThenAge) {
-    struct Spec {
+    struct Placement {
         const char* name;
         const char* layer;
         int order;
         float z;
     };
     // Listed in the order they must be drawn, created in another order.
-    const Spec specs[] = {
+    const Placement placements[] = {
         {"background", "Background", 5, 0}, {"far cell", "Board", 0, 2}, {"old cell", "Board", 0, 0},
         {"new cell", "Board", 0, 0},        {"cell edge", "Board", 1, 9}, {"chip", "Chips", -3, 0},
         {"label", "UI", 0, -5},
@@ -60,11 +60,11 @@ TEST_F(RenderersTest, DrawOrderIsLayerThenOrderThenDepthThenAge) {
     const int creation[] = {6, 4, 2, 3, 0, 5, 1};  // "old cell" (2) before "new cell" (3)
     std::vector<SpriteRenderer*> sprites(7);
     for (int index : creation) {
-        GameObject& o = scene().CreateObject(specs[index].name);
-        o.transform().SetLocalPosition({0, 0, specs[index].z});
+        GameObject& o = scene().CreateObject(placements[index].name);
+        o.transform().SetLocalPosition({0, 0, placements[index].z});
         SpriteRenderer& sprite = o.AddComponent<SpriteRenderer>();
-        sprite.SetSortingLayer(specs[index].layer);
-        sprite.sortingOrder = specs[index].order;
+        sprite.SetSortingLayer(placements[index].layer);
+        sprite.sortingOrder = placements[index].order;
         sprites[static_cast<size_t>(index)] = &sprite;
     }
     std::vector<SpriteRenderer*> sorted = sprites;
