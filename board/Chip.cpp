@@ -53,7 +53,7 @@ int Chip::GetPotencial(int i) {
 bool Chip::IsMatchebleWhileMoving() const {
     if (move) return false;
     const SlotForChip* holder = parentSlot.get();
-    if (!holder) return true;
+    if (!holder) return false;  // not in a cell: it cannot be resting on one
     if (!engine::SamePosition(transform().position(), holder->transform().position())) return false;
     if (velocity != 0) return false;
     const Slot& cell = *holder->slot;
@@ -136,13 +136,13 @@ void Chip::OnUpdate() {
     Travel(dt);
 }
 
-bool Chip::Wobble(float dt) {
+void Chip::Wobble(float dt) {
     engine::Transform& t = transform();
     if (impulsParent.z == -1) {
         SlotForChip* holder = parentSlot.get();
         if (!holder) {
             impulse = Vector3(0.0f);
-            return false;
+            return;
         }
         if (!move) HoldGravity();
         move = true;
@@ -156,7 +156,7 @@ bool Chip::Wobble(float dt) {
     impulse *= 1 - 6 * dt;
     if (glm::length(position - impulsParent) >= 2 * dt || glm::length(impulse) >= 2) {
         t.SetPosition(position);
-        return true;
+        return;
     }
     impulse = Vector3(0.0f);
     t.SetPosition(impulsParent);
@@ -166,7 +166,6 @@ bool Chip::Wobble(float dt) {
         ReleaseGravity();
     }
     move = false;
-    return false;
 }
 
 void Chip::Travel(float dt) {

@@ -62,7 +62,7 @@ private:
     bool IsMatchebleWhileMoving() const;
     void HoldGravity() { gravityHeldIn_ = SessionAssistant::Hold(&SessionAssistant::gravity); }
     void ReleaseGravity() { SessionAssistant::Release(&SessionAssistant::gravity, gravityHeldIn_); }
-    bool Wobble(float dt);
+    void Wobble(float dt);
     void Travel(float dt);
     void ComeToRest();
 
