@@ -39,7 +39,10 @@ void AnimationAssistant::SwapTwoItem(Chip* a, Chip* b) {
 }
 
 engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
-    SessionAssistant& session = *SessionAssistant::main;
+    // Reached through a Ref: the session is another object, and this routine waits.
+    const Ref<SessionAssistant> sessionRef = SessionAssistant::main;
+    if (!sessionRef) co_return;
+    SessionAssistant& session = *sessionRef;
     const LevelProfile* level = LevelProfile::main;
     const bool outOfLimit = level && (level->limitation == Limitation::Time ? session.timeLeft <= 0
                                                                               : session.movesCount < 1);
@@ -67,6 +70,10 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
         progress += time().deltaTime();
         co_await engine::Wait::NextFrame();
     }
+    if (!sessionRef) {
+        swaping = false;
+        co_return;
+    }
     if (a) a->transform().SetPosition(posB);
     if (b) b->transform().SetPosition(posA);
     if (a) a->movementID = session.GetMovementID();
@@ -86,6 +93,10 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
                 place(-1);
                 progress -= time().deltaTime();
                 co_await engine::Wait::NextFrame();
+            }
+            if (!sessionRef) {
+                swaping = false;
+                co_return;
             }
             if (a) a->transform().SetPosition(posA);
             if (b) b->transform().SetPosition(posB);
