@@ -37,7 +37,8 @@ void Lightning::OnStart() {
 void Lightning::OnUpdate() {
     engine::GameObject* from = start.get();
     engine::GameObject* to = end.get();
-    if (!to || !to->activeInHierarchy() || !from || !from->activeInHierarchy()) StartRoutine(FadeOut());
+    const bool endGone = !to || !to->activeInHierarchy() || !from || !from->activeInHierarchy();
+    if (endGone && !destroing) StartRoutine(FadeOut());
     if (!destroing) {
         a = from->transform().position();
         b = to->transform().position();

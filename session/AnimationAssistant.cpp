@@ -65,6 +65,13 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
         if (a) a->transform().SetPosition(posA + (posB - posA) * t + normal * s * 0.2f * sign);
         if (b) b->transform().SetPosition(posB + (posA - posB) * t - normal * s * 0.2f * sign);
     };
+    // The end of a leg: both pieces exactly on their spots, a first, then b, stamped.
+    auto land = [&](const Vector3& atA, const Vector3& atB) {
+        if (a) a->transform().SetPosition(atA);
+        if (b) b->transform().SetPosition(atB);
+        if (a) a->movementID = session.GetMovementID();
+        if (b) b->movementID = session.GetMovementID();
+    };
     while (progress < swapDuration) {
         place(1);
         progress += time().deltaTime();
@@ -74,10 +81,7 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
         swaping = false;
         co_return;
     }
-    if (a) a->transform().SetPosition(posB);
-    if (b) b->transform().SetPosition(posA);
-    if (a) a->movementID = session.GetMovementID();
-    if (b) b->movementID = session.GetMovementID();
+    land(posB, posA);
 
     // Bomb pairs combine here once the combinations exist; until then every swap is a plain exchange.
     if (a && b && cellA && cellB) {
@@ -98,10 +102,7 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
                 swaping = false;
                 co_return;
             }
-            if (a) a->transform().SetPosition(posA);
-            if (b) b->transform().SetPosition(posB);
-            if (a) a->movementID = session.GetMovementID();
-            if (b) b->movementID = session.GetMovementID();
+            land(posA, posB);
             if (a && b && cellA && cellB) {
                 cellB->SetChip(b.get());
                 cellA->SetChip(a.get());
