@@ -31,14 +31,14 @@ SessionAssistant& Session() { return *SessionAssistant::main; }
 void Chip::OnCreate() {
     // A new chip counts as moving until it first rests on its cell.
     velocity = 1;
-    move = true;
-    HoldGravity();
+    SetMove(true);
 }
 
-void Chip::OnDestroy() {
-    if (move) ReleaseGravity();
-    move = false;
-}
+// A hidden piece cannot travel, so it must not keep the board busy; shown
+// again away from its cell, it raises the counter anew as it sets off.
+void Chip::OnDisable() { SetMove(false); }
+
+void Chip::OnDestroy() { SetMove(false); }
 
 int Chip::GetPotencial(int i) {
     switch (i) {
@@ -51,7 +51,7 @@ int Chip::GetPotencial(int i) {
 }
 
 bool Chip::IsMatchebleWhileMoving() const {
-    if (move) return false;
+    if (move_) return false;
     const SlotForChip* holder = parentSlot.get();
     if (!holder) return false;  // not in a cell: it cannot be resting on one
     if (!engine::SamePosition(transform().position(), holder->transform().position())) return false;
@@ -72,7 +72,7 @@ void Chip::Swap(Side side) {
     if (!neighbour) return;
     Chip* other = neighbour->GetChip();
     if (SessionAssistant::main && Session().isPlaying && AnimationAssistant::main)
-        AnimationAssistant::main->StartRoutine(AnimationAssistant::main->SwapTwoItemRoutine(this, other));
+        AnimationAssistant::main->SwapTwoItem(this, other);
 }
 
 void Chip::DestroyChip() {
@@ -97,10 +97,7 @@ void Chip::HideChip() {
 }
 
 void Chip::ParentRemove() {
-    if (SlotForChip* holder = parentSlot.get()) {
-        holder->chip = nullptr;
-        parentSlot = nullptr;
-    }
+    if (SlotForChip* holder = parentSlot.get()) holder->Unlink();
 }
 
 void Chip::SetScore(float s) {
@@ -144,8 +141,7 @@ void Chip::Wobble(float dt) {
             impulse = Vector3(0.0f);
             return;
         }
-        if (!move) HoldGravity();
-        move = true;
+        SetMove(true);
         impulsParent = holder->transform().position();
     }
     Vector3 position = t.position();
@@ -161,29 +157,25 @@ void Chip::Wobble(float dt) {
     impulse = Vector3(0.0f);
     t.SetPosition(impulsParent);
     impulsParent.z = -1;
-    if (move) {
-        AudioAssistant::Shot("ChipHit");
-        ReleaseGravity();
-    }
-    move = false;
+    if (move_) AudioAssistant::Shot("ChipHit");
+    SetMove(false);
 }
 
 void Chip::Travel(float dt) {
     SessionAssistant& session = Session();
     if (!session.CanIGravity()) return;
-    if (session.matching >= 1 && !move) return;  // a resting chip waits while matches resolve
+    if (session.matching() >= 1 && !move_) return;  // a resting chip waits while matches resolve
     moveVector.x = 0;
     moveVector.y = 0;
 
     engine::Transform& t = transform();
     SlotForChip* holder = parentSlot.get();
     if (!holder || engine::SamePosition(t.position(), holder->transform().position())) {
-        if (move) ComeToRest();
+        if (move_) ComeToRest();
         return;
     }
-    if (!move) {
-        move = true;
-        HoldGravity();
+    if (!move_) {
+        SetMove(true);
         velocity = 2;
     }
     velocity = std::min(velocity + acceleration * dt, velocityLimit);
@@ -219,9 +211,8 @@ void Chip::Travel(float dt) {
 }
 
 void Chip::ComeToRest() {
-    move = false;
+    SetMove(false);
     velocity = 0;
     movementID = Session().GetMovementID();
     AudioAssistant::Shot("ChipHit");
-    ReleaseGravity();
 }

@@ -2,11 +2,13 @@
 #include <array>
 #include <string>
 
+#include "board/CellLink.hpp"
 #include "board/Utils.hpp"
 #include "platform/Component.hpp"
 #include "platform/Math.hpp"
 #include "platform/Ref.hpp"
 #include "platform/Routine.hpp"
+#include "session/BusyHold.hpp"
 #include "session/SessionAssistant.hpp"
 
 class SlotForChip;
@@ -20,11 +22,11 @@ public:
     // Display colour per colour id.
     static const std::array<engine::Color, 6> colors;
 
-    engine::Ref<SlotForChip> parentSlot;
+    // The cell holding this chip; only the cell side writes the pair (SlotForChip).
+    CellLink<SlotForChip> parentSlot;
     std::string chipType = "None";
     int id = 0;
     int powerId = 0;
-    bool move = false;  // travelling, and holding one unit of the session's gravity counter
     bool destroyable = true;
     int movementID = 0;
     engine::Vector3 impulse{0.0f};
@@ -35,10 +37,12 @@ public:
     float acceleration = 10;
     engine::Vector3 lastPosition{0.0f};
 
+    // Travelling, and holding one unit of the session's gravity counter meanwhile.
+    bool move() const { return move_; }
     // Whether the chip may take part in a match now; at rest that is every coloured chip.
     bool IsMatcheble() const {
         if (id < 0 || destroing) return false;
-        if (SessionAssistant::main->gravity == 0) return true;
+        if (SessionAssistant::main->gravity() == 0) return true;
         return IsMatchebleWhileMoving();
     }
     int GetPotencial() const { return GetPotencial(powerId); }
@@ -55,16 +59,20 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnDisable() override;
     void OnDestroy() override;
     void OnUpdate() override;
 
 private:
     bool IsMatchebleWhileMoving() const;
-    void HoldGravity() { gravityHeldIn_ = SessionAssistant::Hold(&SessionAssistant::gravity); }
-    void ReleaseGravity() { SessionAssistant::Release(&SessionAssistant::gravity, gravityHeldIn_); }
+    void SetMove(bool moving) {
+        if (!moving) gravityHold_.Lower();
+        else if (!move_) gravityHold_ = BusyHold(Busy::Gravity, &move_);
+    }
     void Wobble(float dt);
     void Travel(float dt);
     void ComeToRest();
 
-    int gravityHeldIn_ = -1;
+    bool move_ = false;
+    BusyHold gravityHold_;  // held exactly while move_ is set
 };

@@ -8,18 +8,9 @@ void ChipKind::OnCreate() {
     if (Chip* c = chip.get()) c->chipType = std::string(KindName());
 }
 
-void ChipKind::SetMatching(bool value) {
-    if (value == mMatching) return;
-    mMatching = value;
-    if (value)
-        matchingHeldIn_ = SessionAssistant::Hold(&SessionAssistant::matching);
-    else
-        SessionAssistant::Release(&SessionAssistant::matching, matchingHeldIn_);
-}
-
-void ChipKind::OnDestroy() {
-    // The counter must not stay raised by a piece that no longer exists.
-    if (mMatching) SetMatching(false);
+BusyHold ChipKind::HoldMatching() {
+    if (mMatching) return {};
+    return BusyHold(Busy::Matching, &mMatching);
 }
 
 bool ChipKind::OnMessage(std::string_view name) {

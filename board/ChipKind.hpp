@@ -4,18 +4,21 @@
 #include "board/Chip.hpp"
 #include "platform/Ref.hpp"
 #include "platform/Routine.hpp"
+#include "session/BusyHold.hpp"
 
 // Base of every kind component (plain chip, stone, sugar, bombs, combination
-// effects): it names its kind on the Chip beside it, holds the session's
-// matching counter while its flag is set, and plays the kind's removal when the
-// Chip sends "DestroyChipFunction".
+// effects): it names its kind on the Chip beside it, keeps the matching flag
+// paired with the session's matching counter, and plays the kind's removal when
+// the Chip sends "DestroyChipFunction".
 class ChipKind : public engine::Component {
 public:
     engine::Ref<Chip> chip;
 
     bool matching() const { return mMatching; }
-    // Each change of the flag moves the session's matching counter by one.
-    void SetMatching(bool value);
+    // Sets the flag and raises the session's matching counter for as long as the
+    // hold lives; keep it as a local of the removal routine, so stopping the
+    // routine or destroying the piece clears both. Empty while already matching.
+    BusyHold HoldMatching();
 
     // The kind's name as written into Chip::chipType.
     virtual std::string_view KindName() const = 0;
@@ -26,10 +29,8 @@ protected:
 
     // Derived classes that override these call the base first.
     void OnCreate() override;
-    void OnDestroy() override;
     bool OnMessage(std::string_view name) override;
 
 private:
     bool mMatching = false;
-    int matchingHeldIn_ = -1;
 };

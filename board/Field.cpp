@@ -73,7 +73,7 @@ void Field::NewRandomChip(int x, int y, bool unmatching) {
         chips[x][y] = engine::Random::Range(1, chipCount + 1);
 }
 
-void Field::FirstChipGeneration() {
+std::array<int, 6> Field::FirstChipGeneration() {
     for (int x = 0; x < width; ++x) {
         for (int y = 0; y < height; ++y) {
             const int block = blocks[x][y];
@@ -95,10 +95,10 @@ void Field::FirstChipGeneration() {
         const int r = engine::Random::Range(0, j);
         std::swap(mask[static_cast<size_t>(r)], mask[static_cast<size_t>(j)]);
     }
-    colorMask = mask;
 
     for (int x = 0; x < width; ++x)
         for (int y = 0; y < height; ++y)
             if (chips[x][y] >= 0 && chips[x][y] != stoneCode)
-                chips[x][y] = colorMask.at(static_cast<size_t>(chips[x][y]));
+                chips[x][y] = mask.at(static_cast<size_t>(chips[x][y]));
+    return mask;
 }

@@ -92,7 +92,6 @@ public:
 
     // Colour index (level colour - 1) -> colour id for this play. Drawn by
     // FirstChipGeneration; the session adopts it as its own colour mask.
-    std::array<int, 6> colorMask{0, 1, 2, 3, 4, 5};
 
     // Every array w x h, all false or 0. chipCount is left to the caller.
     Field(int w, int h);
@@ -113,8 +112,8 @@ public:
     void NewRandomChip(int x, int y, bool unmatching);
 
     // Turns start codes into colour ids (no random chip next to one of its colour)
-    // and draws colorMask.
-    void FirstChipGeneration();
+    // and draws the level's colour mask, which it returns for the session to keep.
+    std::array<int, 6> FirstChipGeneration();
 
     // Guard on NewRandomChip's redraws. A redraw is only attempted when some colour
     // differs from all four neighbours, so each draw succeeds with probability at

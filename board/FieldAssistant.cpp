@@ -17,6 +17,7 @@
 #include "pieces/Weed.hpp"
 #include "platform/Random.hpp"
 #include "platform/Scene.hpp"
+#include "session/AnimationAssistant.hpp"
 #include "session/SessionAssistant.hpp"
 
 using engine::GameObject;
@@ -70,6 +71,7 @@ Vector3 FieldAssistant::WallVPosition(int x, int y) const { return SlotPosition(
 Vector3 FieldAssistant::WallHPosition(int x, int y) const { return SlotPosition(x, y) + Vector3(0, slotoffset / 2, 0); }
 
 void FieldAssistant::RemoveField() {
+    if (AnimationAssistant::main) AnimationAssistant::main->EndBoardRoutines();
     if (GameObject* folder = slotFolder.get()) scene().Destroy(folder);
 }
 
@@ -199,8 +201,7 @@ void FieldAssistant::GenerateWalls() {
 }
 
 void FieldAssistant::GenerateChips() {
-    field->FirstChipGeneration();
-    SessionAssistant::main->colorMask = field->colorMask;
+    SessionAssistant::main->colorMask = field->FirstChipGeneration();
     const Vector3 entry(0, 2, 0);
     for (int x = 0; x < field->width; ++x) {
         for (int y = 0; y < field->height; ++y) {

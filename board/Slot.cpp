@@ -28,7 +28,7 @@ void Slot::FailNeighbour(Side side) const {
 
 void Slot::SetChip(Chip* chip) {
     SlotForChip* holder = slotForChip.get();
-    if (!holder) return;
+    if (!holder || !chip || IsDestroying()) return;
     Field& field = *FieldAssistant::main->field;
     field.chips[x][y] = chip->id;
     field.powerUps[x][y] = chip->powerId;

@@ -5,6 +5,7 @@
 #include "board/Chip.hpp"
 #include "board/FieldAssistant.hpp"
 #include "board/Slot.hpp"
+#include "session/SessionAssistant.hpp"
 #include "platform/GameObject.hpp"
 
 void SlotForChip::OnCreate() { slot = GetComponent<Slot>(); }
@@ -12,27 +13,33 @@ void SlotForChip::OnCreate() { slot = GetComponent<Slot>(); }
 Slot* SlotForChip::operator[](Side side) const { return (*slot)[side]; }
 
 void SlotForChip::SetChip(Chip* c) {
-    if (Chip* current = chip.get()) current->parentSlot = nullptr;
-    chip = c;
-    c->gameObject().SetParent(&gameObject());
-    SlotForChip* previous = c->parentSlot.get();
-    if (previous && previous != this && previous->chip.get() == c) {
-        previous->chip = nullptr;
-        const Slot& from = *previous->slot;
-        FieldAssistant::main->field->chips[from.x][from.y] = -1;
+    if (!c || IsDestroying()) return;
+    if (Chip* current = chip.get(); current && current != c) current->parentSlot.Set(nullptr);
+    Field& field = *FieldAssistant::main->field;
+    if (SlotForChip* previous = c->parentSlot.get(); previous && previous != this) {
+        previous->chip.Set(nullptr);
+        if (!previous->IsDestroying()) field.chips[previous->slot->x][previous->slot->y] = -1;
     }
-    c->parentSlot = this;
-    FieldAssistant::main->field->chips[slot->x][slot->y] = c->id;
+    chip.Set(c);
+    c->parentSlot.Set(this);
+    c->gameObject().SetParent(&gameObject());
+    field.chips[slot->x][slot->y] = c->id;
+}
+
+void SlotForChip::Unlink() {
+    if (Chip* c = chip.get()) c->parentSlot.Set(nullptr);
+    chip.Set(nullptr);
 }
 
 void SlotForChip::CrushChip() {
     Chip* c = chip.get();
     if (!c) throw std::logic_error("CrushChip on an empty cell");
     c->DestroyChip();
-    chip = nullptr;
+    // A branch or block may have taken the hit; then the piece stays in its cell.
+    if (c->destroing && chip.get() == c) Unlink();
 }
 
-std::optional<SessionAssistant::Solution> SlotForChip::MatchAnaliz() const {
+std::optional<Solution> SlotForChip::MatchAnaliz() const {
     const Chip* c = chip.get();
     if (!c || !c->IsMatcheble()) return std::nullopt;
     const FieldAssistant& board = *FieldAssistant::main;
@@ -57,7 +64,7 @@ std::optional<SessionAssistant::Solution> SlotForChip::MatchAnaliz() const {
 
     const int horizontal = right + left, vertical = up + down;
     if (horizontal <= 1 && vertical <= 1) return std::nullopt;
-    SessionAssistant::Solution s;
+    Solution s;
     s.h = horizontal > 1;
     s.v = vertical > 1;
     s.x = x;

@@ -4,6 +4,7 @@
 #include "board/FieldAssistant.hpp"
 #include "board/Slot.hpp"
 #include "board/SlotForChip.hpp"
+#include "pieces/BlockInterface.hpp"
 #include "platform/Random.hpp"
 #include "platform/Scene.hpp"
 #include "session/SessionAssistant.hpp"
@@ -30,7 +31,10 @@ void SlotGravity::Shading() {
             shadow = true;
             return;
         }
-        if (!s->GetBlock() && (s->generator || s->teleportTarget)) {
+        // An obstacle hit away this frame still sits on its cell until the frame
+        // ends, but it feeds the column again from now on.
+        const BlockInterface* block = s->GetBlock();
+        if ((!block || block->IsDestroying()) && (s->generator || s->teleportTarget)) {
             shadow = false;
             return;
         }

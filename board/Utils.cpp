@@ -1,6 +1,5 @@
 #include "board/Utils.hpp"
 
-#include "platform/Time.hpp"
 
 Side Utils::MirrorSide(Side s) {
     switch (s) {
@@ -55,17 +54,4 @@ std::string Utils::StringReplaceAt(const std::string& value, int index, char new
     std::string copy = value;
     copy[static_cast<size_t>(index)] = newchar;
     return copy;
-}
-
-engine::Routine Utils::WaitFor(std::function<bool()> condition, float delay) {
-    const engine::Time& time = co_await engine::Wait::Clock();
-    float held = 0;
-    while (true) {
-        if (held > delay) co_return;
-        if (condition())
-            held += time.unscaledDeltaTime();
-        else
-            held = 0;
-        co_await engine::Wait::NextFrame();
-    }
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Routine.hpp"
+#include "platform/WaitFor.hpp"
 
 // The eight directions between cells, in board coordinates (Top is y + 1, Right is x + 1).
 enum class Side : int32_t {
@@ -45,7 +46,8 @@ public:
     // A copy of value with the character at index replaced; value itself when index is past the end.
     static std::string StringReplaceAt(const std::string& value, int index, char newchar);
 
-    // Ends once condition has held on every step for more than delay seconds of
-    // real time; a single false step starts the count again.
-    static engine::Routine WaitFor(std::function<bool()> condition, float delay);
+    // The engine's engine::WaitFor under the name the board's code uses.
+    static engine::Routine WaitFor(std::function<bool()> condition, double delay) {
+        return engine::WaitFor(std::move(condition), delay);
+    }
 };

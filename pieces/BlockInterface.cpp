@@ -7,8 +7,9 @@
 
 void BlockInterface::FreeCell() {
     if (Slot* cell = slot.get()) cell->gravity = true;
-    SlotGravity::Reshading();
+    // Marked first: the shadows recomputed next treat an obstacle on its way out as gone.
     scene().Destroy(&gameObject());
+    SlotGravity::Reshading();
 }
 
 void BlockInterface::Effect(const char* templateName) {

@@ -16,10 +16,10 @@ engine::Routine PlayFlyOff(ChipKind& kind, FlyOff settings) {
     engine::Transform& t = kind.transform();
     const engine::Time& time = kind.time();
 
-    kind.SetMatching(true);
+    BusyHold matching = kind.HoldMatching();
     AudioAssistant::Shot("ChipCrush");
     co_await engine::Wait::Seconds(settings.firstWait);
-    kind.SetMatching(false);
+    matching.Lower();
     chip.ParentRemove();
 
     float velocity = 0;

@@ -7,13 +7,13 @@
 #include "session/AudioAssistant.hpp"
 
 engine::Routine StoneChip::DestroyChipFunction() {
-    SetMatching(true);
+    BusyHold matching = HoldMatching();
     AudioAssistant::Shot("ChipCrush");
     engine::Animation* animation = GetComponent<engine::Animation>();
     if (animation) animation->Play("Minimizing");
     co_await engine::Wait::Seconds(0.1);
-    SetMatching(false);
-    chip->ParentRemove();
+    matching.Lower();
+    if (chip) chip->ParentRemove();
     ContentAssistant::main->GetItem("StoneCrush", transform().position());
     while (animation && animation->IsPlaying("Minimizing")) co_await engine::Wait::NextFrame();
     scene().Destroy(&gameObject());

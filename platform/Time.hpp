@@ -17,6 +17,10 @@ public:
     float deltaTime() const { return deltaTime_; }
     // This frame's real time step, uncapped and unscaled.
     float unscaledDeltaTime() const { return unscaledDeltaTime_; }
+    // The same steps in double, for anything that sums them: float(1/60) rounds
+    // up, so a float sum of frame steps passes 0.05 s after three frames.
+    double deltaTimePrecise() const { return deltaTimePrecise_; }
+    double unscaledDeltaTimePrecise() const { return unscaledDeltaTimePrecise_; }
     float timeScale() const { return timeScale_; }
     void SetTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
     float maximumDeltaTime() const { return maximumDeltaTime_; }
@@ -32,6 +36,8 @@ private:
     double realTime_ = 0;
     float deltaTime_ = 0;
     float unscaledDeltaTime_ = 0;
+    double deltaTimePrecise_ = 0;
+    double unscaledDeltaTimePrecise_ = 0;
     float timeScale_ = 1;
     float maximumDeltaTime_ = 1.0f / 3.0f;
     uint64_t frameCount_ = 0;

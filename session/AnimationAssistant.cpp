@@ -38,6 +38,12 @@ void AnimationAssistant::SwapTwoItem(Chip* a, Chip* b) {
     if (SessionAssistant::main->isPlaying) StartRoutine(SwapTwoItemRoutine(a, b));
 }
 
+void AnimationAssistant::EndBoardRoutines() {
+    // Every routine here moves pieces of the current board; none may outlive it.
+    StopAllRoutines();
+    swaping = false;
+}
+
 engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
     // Reached through a Ref: the session is another object, and this routine waits.
     const Ref<SessionAssistant> sessionRef = SessionAssistant::main;
@@ -47,13 +53,14 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
     const bool outOfLimit = level && (level->limitation == Limitation::Time ? session.timeLeft <= 0
                                                                               : session.movesCount < 1);
     if (swaping || !aRaw || !bRaw || !aRaw->parentSlot || !bRaw->parentSlot || HoldsBlock(*aRaw) ||
-        HoldsBlock(*bRaw) || session.gravity != 0 || session.matching != 0 || outOfLimit)
+        HoldsBlock(*bRaw) || session.gravity() != 0 || session.matching() != 0 || outOfLimit)
         co_return;
+    // The pieces and cells are held weakly: a piece may be destroyed, or the
+    // board replaced, while the pieces slide.
     Ref<Chip> a = aRaw, b = bRaw;
-    Ref<SlotForChip> cellA = a->parentSlot, cellB = b->parentSlot;
+    Ref<SlotForChip> cellA = a->parentSlot.get(), cellB = b->parentSlot.get();
+    BusyHold animating(Busy::Animate, &swaping);
     int move = 0;
-    const int heldIn = SessionAssistant::Hold(&SessionAssistant::animate);
-    swaping = true;
 
     const Vector3 posA = cellA->transform().position();
     const Vector3 posB = cellB->transform().position();
@@ -67,57 +74,52 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
     };
     // The end of a leg: both pieces exactly on their spots, a first, then b, stamped.
     auto land = [&](const Vector3& atA, const Vector3& atB) {
-        if (a) a->transform().SetPosition(atA);
-        if (b) b->transform().SetPosition(atB);
-        if (a) a->movementID = session.GetMovementID();
-        if (b) b->movementID = session.GetMovementID();
+        a->transform().SetPosition(atA);
+        b->transform().SetPosition(atB);
+        a->movementID = session.GetMovementID();
+        b->movementID = session.GetMovementID();
+    };
+    // A piece or cell gone mid-swap: whatever is left goes back where it was and no move is spent.
+    auto intact = [&] {
+        if (sessionRef && a && b && cellA && cellB) return true;
+        if (a && a->parentSlot) a->transform().SetPosition(a->parentSlot->transform().position());
+        if (b && b->parentSlot) b->transform().SetPosition(b->parentSlot->transform().position());
+        return false;
     };
     while (progress < swapDuration) {
         place(1);
         progress += time().deltaTime();
         co_await engine::Wait::NextFrame();
     }
-    if (!sessionRef) {
-        swaping = false;
-        co_return;
-    }
+    if (!intact()) co_return;
     land(posB, posA);
 
     // Bomb pairs combine here once the combinations exist; until then every swap is a plain exchange.
-    if (a && b && cellA && cellB) {
-        cellB->SetChip(a.get());
-        cellA->SetChip(b.get());
-        move = 1;
-        int n = 0;
-        for (SlotForChip* cell : {cellA.get(), cellB.get()})
-            if (auto s = cell->MatchAnaliz()) n += s->count;
-        if (n == 0 && !forceSwap) {
-            AudioAssistant::Shot("SwapFailed");
-            while (progress > 0) {
-                place(-1);
-                progress -= time().deltaTime();
-                co_await engine::Wait::NextFrame();
-            }
-            if (!sessionRef) {
-                swaping = false;
-                co_return;
-            }
-            land(posA, posB);
-            if (a && b && cellA && cellB) {
-                cellB->SetChip(b.get());
-                cellA->SetChip(a.get());
-            }
-            move = 0;
-        } else {
-            AudioAssistant::Shot("SwapSuccess");
-            ++session.swapEvent;
+    cellB->SetChip(a.get());
+    cellA->SetChip(b.get());
+    move = 1;
+    int n = 0;
+    for (SlotForChip* cell : {cellA.get(), cellB.get()})
+        if (auto s = cell->MatchAnaliz()) n += s->count;
+    if (n == 0 && !forceSwap) {
+        AudioAssistant::Shot("SwapFailed");
+        while (progress > 0) {
+            place(-1);
+            progress -= time().deltaTime();
+            co_await engine::Wait::NextFrame();
         }
+        if (!intact()) co_return;
+        land(posA, posB);
+        cellB->SetChip(b.get());
+        cellA->SetChip(a.get());
+        move = 0;
+    } else {
+        AudioAssistant::Shot("SwapSuccess");
+        ++session.swapEvent;
     }
     session.firstChipGeneration = false;
     session.movesCount -= move;
     session.EventCounter();
-    SessionAssistant::Release(&SessionAssistant::animate, heldIn);
-    swaping = false;
 }
 
 void AnimationAssistant::SwapTwoItemNow(Chip* a, Chip* b) {
@@ -139,6 +141,13 @@ engine::Routine AnimationAssistant::TeleportChipRoutine(Chip* chipRaw, Slot* tar
     Ref<Chip> chip = chipRaw;
     Ref<Slot> target = targetRaw;
     if (!chip || !chip->parentSlot) co_return;
+    // The piece is in flight until it has grown back: the board is not at rest meanwhile.
+    BusyHold travelling(Busy::Gravity);
+    struct InFlight {
+        int& count;
+        explicit InFlight(int& n) : count(++n) {}
+        ~InFlight() { --count; }
+    } inFlight(teleporting_);
     Ref<engine::TrailRenderer> trail = chip->GetComponentInChildren<engine::TrailRenderer>();
     const float trailTime = trail ? trail->lifetime : 0;
     if (trail) trail->lifetime = 0;  // no streak across the board

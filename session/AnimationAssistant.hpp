@@ -13,10 +13,14 @@ public:
     static AnimationAssistant* main;
 
     float swapDuration = 0.2f;  // seconds of game time for one leg of a swap
-    bool swaping = false;
+    bool swaping = false;  // set while a swap routine runs, by its hold on `animate`
     bool forceSwap = false;  // commit a swap even when it makes no match
 
     void SwapTwoItem(Chip* a, Chip* b);
+    // Ends the swaps and teleports in flight; the board they move is being replaced.
+    void EndBoardRoutines();
+    // Teleports in flight, each holding one unit of the session's gravity counter.
+    int teleporting() const { return teleporting_; }
     engine::Routine SwapTwoItemRoutine(Chip* a, Chip* b);
     void SwapTwoItemNow(Chip* a, Chip* b);
     void TeleportChip(Chip* chip, Slot* target);
@@ -27,4 +31,7 @@ public:
 protected:
     void OnCreate() override;
     void OnDestroy() override;
+
+private:
+    int teleporting_ = 0;
 };

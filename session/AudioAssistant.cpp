@@ -1,7 +1,5 @@
 #include "session/AudioAssistant.hpp"
 
-#include <algorithm>
-
 #include "platform/Scene.hpp"
 
 AudioAssistant* AudioAssistant::main = nullptr;
@@ -17,9 +15,5 @@ void AudioAssistant::OnDestroy() {
 }
 
 void AudioAssistant::Shot(std::string_view clip) {
-    if (main) main->played.emplace_back(clip);
-}
-
-size_t AudioAssistant::CountOf(std::string_view clip) const {
-    return static_cast<size_t>(std::count(played.begin(), played.end(), clip));
+    if (main && main->output) main->output->PlayEffect(clip, 1.0f);
 }

@@ -2,6 +2,7 @@
 
 #include "board/LevelProfile.hpp"
 #include "platform/Scene.hpp"
+#include "session/AnimationAssistant.hpp"
 
 SessionAssistant* SessionAssistant::main = nullptr;
 int SessionAssistant::scoreC = 10;
@@ -21,9 +22,11 @@ void SessionAssistant::Reset() {
     // Without a chosen level the defaults of a fresh profile apply.
     static const LevelProfile defaults;
     const LevelProfile& level = LevelProfile::main ? *LevelProfile::main : defaults;
-    s.animate = 0;
-    s.gravity = 0;
-    s.matching = 0;
+    // The swap and teleport routines move pieces of the board being replaced.
+    if (AnimationAssistant::main) AnimationAssistant::main->EndBoardRoutines();
+    s.animate_ = 0;
+    s.gravity_ = 0;
+    s.matching_ = 0;
     s.eventCount = 0;
     s.lastMovementId = 0;
     s.swapEvent = 0;
@@ -38,15 +41,5 @@ void SessionAssistant::Reset() {
     s.outOfLimit = false;
     s.targetRoutineIsOver = false;
     s.limitationRoutineIsOver = false;
-    ++s.generation;
-}
-
-int SessionAssistant::Hold(int SessionAssistant::*counter) {
-    if (!main) return -1;
-    ++(main->*counter);
-    return main->generation;
-}
-
-void SessionAssistant::Release(int SessionAssistant::*counter, int heldIn) {
-    if (main && heldIn == main->generation) --(main->*counter);
+    ++s.generation_;
 }

@@ -2,34 +2,18 @@
 #include <array>
 #include <vector>
 
+#include "board/Solution.hpp"
 #include "platform/Component.hpp"
+#include "session/BusyHold.hpp"
 
 // State of the level being played and the turn-taking counters of the board.
 // One per scene, reached through `main`.
 class SessionAssistant : public engine::Component {
 public:
-    // One match seen from one cell.
-    struct Solution {
-        int count = 0;      // chips taking part, the scanning chip once
-        int potencial = 0;  // priority: summed potentials of the qualifying lines and the scanning chip
-        int id = 0;         // colour of the scanning chip
-        int x = 0;
-        int y = 0;
-        bool v = false;  // a vertical line of three or more passes through the cell
-        bool h = false;  // a horizontal one
-        int posV = 0;    // matching chips above, below, right and left of the cell
-        int negV = 0;
-        int posH = 0;
-        int negH = 0;
-    };
-
     static SessionAssistant* main;
     static int scoreC;
 
     std::vector<Solution> solutions;
-    int animate = 0;
-    int matching = 0;
-    int gravity = 0;
     int lastMovementId = 0;
     int movesCount = 0;
     int swapEvent = 0;
@@ -47,24 +31,20 @@ public:
     bool targetRoutineIsOver = false;
     bool limitationRoutineIsOver = false;
     bool wait = false;
-    // Counts raised before a Reset belong to the board that Reset replaced: its
-    // pieces still die at the end of the frame, and giving their counts back to
-    // the new board would drive its counters below zero. Holders remember the
-    // generation they raised a count in and give it back only within it.
-    int generation = 0;
-
-    // Raise or give back one unit of a counter (gravity, matching, animate), paired across Resets.
-    static int Hold(int SessionAssistant::*counter);
-    static void Release(int SessionAssistant::*counter, int heldIn);
-
-    // Puts `main` into the starting state of LevelProfile::main.
+    // Puts `main` into the starting state of LevelProfile::main. The board's
+    // routines of the swap animator end, and holds raised before it no longer count.
     static void Reset();
 
-    bool CanIAnimate() const { return gravity == 0 && matching == 0; }
-    bool CanIMatch() const { return animate == 0 && gravity == 0; }
+    // The busy counters; they change only through BusyHold.
+    int animate() const { return animate_; }
+    int matching() const { return matching_; }
+    int gravity() const { return gravity_; }
+
+    bool CanIAnimate() const { return gravity_ == 0 && matching_ == 0; }
+    bool CanIMatch() const { return animate_ == 0 && gravity_ == 0; }
     // Once anything travels, travelling goes on even while swaps or matches run.
-    bool CanIGravity() const { return (animate != 0 || matching != 0) ? gravity > 0 : true; }
-    bool CanIWait() const { return animate == 0 && matching == 0 && gravity == 0; }
+    bool CanIGravity() const { return (animate_ != 0 || matching_ != 0) ? gravity_ > 0 : true; }
+    bool CanIWait() const { return animate_ == 0 && matching_ == 0 && gravity_ == 0; }
 
     int GetMovementID() { return ++lastMovementId; }
     int GetMovesCount() const { return movesCount; }
@@ -74,4 +54,21 @@ public:
 protected:
     void OnCreate() override;
     void OnDestroy() override;
+
+private:
+    friend class BusyHold;
+    int& Counter(Busy which) {
+        switch (which) {
+            case Busy::Animate: return animate_;
+            case Busy::Matching: return matching_;
+            case Busy::Gravity: break;
+        }
+        return gravity_;
+    }
+
+    int animate_ = 0;
+    int matching_ = 0;
+    int gravity_ = 0;
+    // Each Reset starts a new board; holds raised for an older one give nothing back.
+    int generation_ = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/Backend.hpp"
+#include "platform/headless/HeadlessAudio.hpp"
 
 namespace engine {
 
@@ -16,8 +17,12 @@ public:
     void PollInput(Scene&) override {}
     void Render(Scene&) override {}
 
+    // Sounds are recorded, not played.
+    HeadlessAudio& audio() { return audio_; }
+
 private:
     double frameSeconds_;
+    HeadlessAudio audio_;
 };
 
 }  // namespace engine

@@ -161,7 +161,7 @@ TEST_F(Teleports, FireOnlyAtRestAtMostEveryDelayAndIntoEmptyTargets) {
     EXPECT_EQ(ChipAt(2, 1)->id, middle);
     EXPECT_EQ(ChipAt(2, 2)->id, top);
     EXPECT_EQ(ChipAt(2, 2)->transform().localScale(), engine::Vector3(1.0f)) << "grown back to full size";
-    EXPECT_EQ(session().gravity, 0);
+    EXPECT_EQ(session().gravity(), 0);
 }
 
 TEST_F(Teleports, HoldWhileTheTargetIsOccupiedOrGravityIsNotAllowed) {
@@ -172,10 +172,10 @@ TEST_F(Teleports, HoldWhileTheTargetIsOccupiedOrGravityIsNotAllowed) {
 
     // Matches resolving with nothing falling: no teleport either.
     RemoveChip(2, 2);
-    session().matching = 1;
+    BusyHold matching(Busy::Matching);
     RunSeconds(1);
     EXPECT_EQ(teleport().lastTime, -10);
-    session().matching = 0;
+    matching.Lower();
     RunSeconds(0.5);
     EXPECT_NE(teleport().lastTime, -10);
     EXPECT_EQ(ChipAt(0, 2), nullptr) << "column 0 gave one chip";

@@ -37,10 +37,10 @@ TEST_F(Chips, FirstChipsFlyInFromAboveTheBoardAndSettle) {
     BuildOnly(R"({"width": 4, "height": 4})");
     const auto chips = scene().FindObjectsOfType<Chip>();
     ASSERT_EQ(chips.size(), 16u);
-    EXPECT_EQ(session().gravity, 16) << "a new chip counts as moving";
+    EXPECT_EQ(session().gravity(), 16) << "a new chip counts as moving";
     for (Chip* c : chips) {
         EXPECT_TRUE(engine::SamePosition(c->transform().position(), {0, 2, 0}));
-        EXPECT_TRUE(c->move);
+        EXPECT_TRUE(c->move());
         EXPECT_FLOAT_EQ(c->velocity, 1);
         EXPECT_EQ(c->chipType, "SimpleChip");
     }
@@ -49,7 +49,7 @@ TEST_F(Chips, FirstChipsFlyInFromAboveTheBoardAndSettle) {
     for (Chip* c : chips) {
         ASSERT_TRUE(c->parentSlot);
         EXPECT_TRUE(engine::SamePosition(c->transform().position(), c->parentSlot->transform().position()));
-        EXPECT_FALSE(c->move);
+        EXPECT_FALSE(c->move());
         EXPECT_EQ(c->velocity, 0);
         stamps.insert(c->movementID);
     }
@@ -75,7 +75,7 @@ TEST_F(Chips, FallsThroughEmptyCellsWithoutStoppingAndLandsOnce) {
     float slowest = 1, previous = 0;
     bool slowedDown = false;
     RunFrame();
-    while (c.move) {
+    while (c.move()) {
         slowedDown |= c.velocity < previous;
         previous = c.velocity;
         slowest = std::min(slowest, c.velocity);
@@ -86,7 +86,7 @@ TEST_F(Chips, FallsThroughEmptyCellsWithoutStoppingAndLandsOnce) {
     EXPECT_EQ(ChipAt(0, 0), &c);
     EXPECT_EQ(audio().CountOf("ChipHit"), 1u);
     EXPECT_EQ(c.movementID, 1);
-    EXPECT_EQ(session().gravity, 0);
+    EXPECT_EQ(session().gravity(), 0);
 }
 
 TEST_F(Chips, ARestingChipStartsAgainAtTwo) {
@@ -95,9 +95,9 @@ TEST_F(Chips, ARestingChipStartsAgainAtTwo) {
     Chip& upper = *ChipAt(0, 1);
     RemoveChip(0, 0);
     RunFrame();
-    EXPECT_TRUE(upper.move);
+    EXPECT_TRUE(upper.move());
     EXPECT_NEAR(upper.velocity, 2 + 10.0f / 60, 1e-4);
-    EXPECT_EQ(session().gravity, 1);
+    EXPECT_EQ(session().gravity(), 1);
     ASSERT_TRUE(RunUntilRest());
     EXPECT_EQ(ChipAt(0, 0), &upper);
 }
@@ -113,15 +113,20 @@ TEST_F(Chips, MatchabilityWhileTheBoardMoves) {
 
     // Something moves elsewhere; (1, 2), under a generator, is empty and will be refilled.
     RemoveChip(1, 2);
-    session().gravity = 1;
+    BusyHold moving(Busy::Gravity);
     EXPECT_FALSE(ChipAt(0, 2)->IsMatcheble()) << "a chip may still fall in next to it";
     EXPECT_FALSE(ChipAt(2, 2)->IsMatcheble());
     EXPECT_TRUE(ChipAt(0, 0)->IsMatcheble());
-    ChipAt(0, 0)->move = true;
-    EXPECT_FALSE(ChipAt(0, 0)->IsMatcheble());
-    ChipAt(0, 0)->move = false;
-    session().gravity = 0;
+    moving.Lower();
     EXPECT_TRUE(ChipAt(0, 2)->IsMatcheble());
+
+    // A chip on its way to its cell is not matchable.
+    Chip& travelling = *ChipAt(0, 0);
+    travelling.transform().SetPosition(travelling.transform().position() + engine::Vector3(0, 0.3f, 0));
+    RunFrame();
+    ASSERT_TRUE(travelling.move());
+    EXPECT_FALSE(travelling.IsMatcheble());
+    ASSERT_TRUE(RunUntilRest());
     ChipAt(0, 2)->destroing = true;
     EXPECT_FALSE(ChipAt(0, 2)->IsMatcheble());
     ChipAt(0, 2)->destroing = false;
@@ -136,11 +141,11 @@ TEST_F(Chips, PlainDestructionHoldsMatchingThenEmptiesTheCellAndFliesOff) {
     c.DestroyChip();  // a second call is ignored
     EXPECT_TRUE(c.destroing);
     EXPECT_EQ(session().countOfEachTargetCount[static_cast<size_t>(id)], -1);
-    EXPECT_EQ(session().matching, 1);
+    EXPECT_EQ(session().matching(), 1);
     EXPECT_EQ(audio().CountOf("ChipCrush"), 1u);
     RunSeconds(0.1);
     RunFrame();
-    EXPECT_EQ(session().matching, 0);
+    EXPECT_EQ(session().matching(), 0);
     ASSERT_TRUE(ref) << "still visible while it falls";
     EXPECT_FALSE(c.parentSlot);
     EXPECT_EQ(c.gameObject().GetComponent<engine::SpriteRenderer>()->sortingLayerName(), "Foreground");
@@ -209,17 +214,17 @@ TEST_F(Chips, SwapOnlyWhilePlayingAndSwingsBackWithoutAMatch) {
     Chip& b = *ChipAt(1, 0);
     session().isPlaying = false;
     a.Swap(Side::Right);
-    EXPECT_EQ(session().animate, 0);
+    EXPECT_EQ(session().animate(), 0);
     session().isPlaying = true;
     a.Swap(Side::Bottom);  // the board's edge
-    EXPECT_EQ(session().animate, 0);
+    EXPECT_EQ(session().animate(), 0);
 
     const int moves = session().movesCount;
     a.Swap(Side::Right);
-    EXPECT_EQ(session().animate, 1);
+    EXPECT_EQ(session().animate(), 1);
     EXPECT_TRUE(AnimationAssistant::main->swaping);
     RunSeconds(0.6);
-    EXPECT_EQ(session().animate, 0);
+    EXPECT_EQ(session().animate(), 0);
     EXPECT_EQ(ChipAt(0, 0), &a);
     EXPECT_EQ(ChipAt(1, 0), &b);
     EXPECT_TRUE(engine::SamePosition(a.transform().position(), SlotAt(0, 0)->transform().position()));
@@ -234,8 +239,8 @@ TEST_F(Chips, AWobbleHoldsGravityUntilThePieceSettlesOnItsCell) {
     Chip& c = *ChipAt(1, 1);
     c.impulse = {3, 1, 0};
     RunFrame();
-    EXPECT_EQ(session().gravity, 1);
-    EXPECT_TRUE(c.move);
+    EXPECT_EQ(session().gravity(), 1);
+    EXPECT_TRUE(c.move());
     EXPECT_FALSE(engine::SamePosition(c.transform().position(), SlotAt(1, 1)->transform().position()));
     const size_t hits = audio().CountOf("ChipHit");
     ASSERT_TRUE(RunUntilRest());
@@ -247,10 +252,10 @@ TEST_F(Chips, AWobbleHoldsGravityUntilThePieceSettlesOnItsCell) {
 
 TEST_F(Chips, DestroyingMovingPiecesGivesTheirGravityBack) {
     BuildOnly(R"({"width": 3, "height": 3})");
-    EXPECT_EQ(session().gravity, 9);
+    EXPECT_EQ(session().gravity(), 9);
     for (Chip* c : scene().FindObjectsOfType<Chip>()) scene().Destroy(&c->gameObject());
     RunFrame();
-    EXPECT_EQ(session().gravity, 0);
+    EXPECT_EQ(session().gravity(), 0);
 }
 
 }  // namespace

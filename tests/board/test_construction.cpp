@@ -141,7 +141,7 @@ TEST_F(Construction, RebuildingReplacesTheWholeBoard) {
     EXPECT_EQ(scene().FindObjectsOfType<Chip>().size(), 4u);
     EXPECT_EQ(scene().FindObjectsOfType<Slot>().size(), 4u);
     EXPECT_EQ(scene().Find("Jelly_0x2"), nullptr);
-    EXPECT_EQ(session().gravity, 0);
+    EXPECT_EQ(session().gravity(), 0);
     board().RemoveField();
     RunFrame();
     EXPECT_EQ(scene().Find("Slots"), nullptr);

@@ -277,7 +277,7 @@ TEST(FirstChipGeneration, NoRandomChipStartsNextToItsOwnColour) {
         const Field before = Field::FromProfile(p);
         Field after = before;
         engine::Random::Seed(seed);
-        after.FirstChipGeneration();
+        (void)after.FirstChipGeneration();
         ExpectNoRandomChipBesideItsColour(before, after, "seed " + std::to_string(seed));
         if (HasFailure()) return;
     }
@@ -293,8 +293,7 @@ TEST(FirstChipGeneration, FixedColoursStandAsGivenThroughTheMask) {
     for (uint32_t seed = 0; seed < 20; ++seed) {
         engine::Random::Seed(seed);
         Field f = Field::FromProfile(p);
-        f.FirstChipGeneration();
-        const auto& m = f.colorMask;
+        const std::array<int, 6> m = f.FirstChipGeneration();
         // Profile row 0 is board row 2: the fixed line of three survives.
         EXPECT_EQ(f.chips[0][2], m[1]);
         EXPECT_EQ(f.chips[1][2], m[1]);
@@ -342,12 +341,12 @@ TEST(FirstChipGeneration, BlocksAndMissingCellsHoldNoChipButBranchesDo) {
         f.slots[0][0] = c.slot;
         f.blocks[0][0] = c.block;
         f.chips[0][0] = c.chip;
-        f.FirstChipGeneration();
+        const std::array<int, 6> mask = f.FirstChipGeneration();
         const int v = f.chips[0][0];
         if (c.expected == 100)
             EXPECT_TRUE(IsColour(v)) << v;
         else if (c.expected >= 0 && c.expected <= 5)
-            EXPECT_EQ(v, f.colorMask[static_cast<size_t>(c.expected)]);
+            EXPECT_EQ(v, mask[static_cast<size_t>(c.expected)]);
         else
             EXPECT_EQ(v, c.expected);
     }
@@ -359,8 +358,7 @@ TEST(FirstChipGeneration, MaskIsOneCycleThroughAllSixColours) {
         engine::Random::Seed(seed);
         Field f(2, 2);
         f.chipCount = 6;
-        f.FirstChipGeneration();
-        const auto& m = f.colorMask;
+        const std::array<int, 6> m = f.FirstChipGeneration();
         std::array<int, 6> sorted = m;
         std::sort(sorted.begin(), sorted.end());
         ASSERT_EQ(sorted, (std::array<int, 6>{0, 1, 2, 3, 4, 5})) << "seed " << seed;
@@ -383,9 +381,9 @@ TEST(FirstChipGeneration, OneColourBoardFinishes) {
     p.height = 12;
     p.chipCount = 1;
     Field f = Field::FromProfile(p);
-    f.FirstChipGeneration();
+    const std::array<int, 6> mask = f.FirstChipGeneration();
     for (int x = 0; x < 12; ++x)
-        for (int y = 0; y < 12; ++y) ASSERT_EQ(f.chips[x][y], f.colorMask[0]) << At(x, y);
+        for (int y = 0; y < 12; ++y) ASSERT_EQ(f.chips[x][y], mask[0]) << At(x, y);
 }
 
 }  // namespace

@@ -139,15 +139,15 @@ TEST_F(Gravity, NothingTravelsWhileMatchesResolveWithNothingFalling) {
     Build(R"({"width": 2, "height": 3})");
     RemoveChip(0, 0);
     RemoveChip(1, 2);
-    session().matching = 1;
+    BusyHold matching(Busy::Matching);
     RunFrame();
     const int before = ChipCount();
     RunSeconds(1);
     EXPECT_EQ(ChipAt(0, 0), nullptr);
     EXPECT_EQ(ChipAt(1, 2), nullptr);
     EXPECT_EQ(ChipCount(), before);
-    EXPECT_EQ(session().gravity, 0);
-    session().matching = 0;
+    EXPECT_EQ(session().gravity(), 0);
+    matching.Lower();
     ASSERT_TRUE(RunUntilRest());
     EXPECT_NE(ChipAt(0, 0), nullptr);
     EXPECT_NE(ChipAt(1, 2), nullptr);

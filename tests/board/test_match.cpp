@@ -9,7 +9,7 @@
 using testing_support::Layer;
 using testing_support::Mark;
 using testing_support::PatternChips;
-using Solution = SessionAssistant::Solution;
+
 
 namespace {
 
@@ -110,12 +110,12 @@ class MatchAnalysisWhileMoving : public MatchAnalysis {};
 TEST_F(MatchAnalysisWhileMoving, AFallingChipStopsTheRunUntilTheBoardRests) {
     BuildReds({{2, 5, '1'}, {3, 5, '1'}, {4, 5, '1'}}, "");
     Chip& falling = *ChipAt(4, 5);
-    falling.move = true;
-    session().gravity = 1;
+    falling.transform().SetPosition(falling.transform().position() + engine::Vector3(0, 0.3f, 0));
+    RunFrame();
+    ASSERT_TRUE(falling.move());
     EXPECT_FALSE(SlotAt(2, 5)->slotForChip->MatchAnaliz().has_value());
     EXPECT_FALSE(SlotAt(4, 5)->slotForChip->MatchAnaliz().has_value());
-    falling.move = false;
-    session().gravity = 0;
+    ASSERT_TRUE(RunUntilRest());
     EXPECT_EQ(SlotAt(2, 5)->slotForChip->MatchAnaliz()->count, 3);
 }
 

@@ -164,13 +164,14 @@ protected:
     std::string LedgerProblem() {
         int travelling = 0, removing = 0;
         for (Chip* c : scene().FindObjectsOfType<Chip>()) {
-            if (c->move) ++travelling;
+            if (c->move()) ++travelling;
             if (const ChipKind* kind = c->GetComponent<ChipKind>(); kind && kind->matching()) ++removing;
         }
+        travelling += AnimationAssistant::main->teleporting();
         const SessionAssistant& s = session();
-        if (s.gravity == travelling && s.matching == removing && s.animate == 0) return {};
-        return "counters gravity " + std::to_string(s.gravity) + ", matching " + std::to_string(s.matching) +
-               ", animate " + std::to_string(s.animate) + " but " + std::to_string(travelling) +
+        if (s.gravity() == travelling && s.matching() == removing && s.animate() == 0) return {};
+        return "counters gravity " + std::to_string(s.gravity()) + ", matching " + std::to_string(s.matching()) +
+               ", animate " + std::to_string(s.animate()) + " but " + std::to_string(travelling) +
                " pieces travel and " + std::to_string(removing) + " are being removed (frame " +
                std::to_string(scene().time().frameCount()) + ")";
     }
@@ -187,7 +188,7 @@ protected:
             RunFrame();
         }
         problems.push_back("no rest after " + std::to_string(kFrameLimit) + " frames: gravity " +
-                           std::to_string(session().gravity) + ", matching " + std::to_string(session().matching));
+                           std::to_string(session().gravity()) + ", matching " + std::to_string(session().matching()));
         return false;
     }
 
@@ -295,14 +296,14 @@ TEST_F(Soak, RebuildingWhilePiecesFallKeepsTheCountersBalanced) {
     const char* level = R"({"width": 5, "height": 5})";
     BuildOnly(level);
     RunFrames(5);
-    ASSERT_GT(session().gravity, 0) << "the first pieces should still be flying in";
+    ASSERT_GT(session().gravity(), 0) << "the first pieces should still be flying in";
     BuildOnly(level);
     const auto nothingTravels = [&] {
         const auto chips = scene().FindObjectsOfType<Chip>();
-        return std::none_of(chips.begin(), chips.end(), [](const Chip* c) { return c->move; });
+        return std::none_of(chips.begin(), chips.end(), [](const Chip* c) { return c->move(); });
     };
     ASSERT_TRUE(RunUntil(nothingTravels, 600));
-    EXPECT_EQ(session().gravity, 0) << "every piece has landed";
+    EXPECT_EQ(session().gravity(), 0) << "every piece has landed";
     EXPECT_TRUE(session().CanIWait()) << "so the board must be at rest";
 }
 

@@ -1,5 +1,7 @@
 #include "tests/common/BoardFixture.hpp"
 
+#include <stdexcept>
+
 #include "board/LevelFile.hpp"
 #include "board/SlotForChip.hpp"
 #include "content/BoardScene.hpp"
@@ -7,7 +9,20 @@
 
 namespace testing_support {
 
-BoardTest::BoardTest() { BuildBoardScene(scene()); }
+namespace {
+// Ends the test at the failure: a fatal assertion inside a helper only leaves the helper.
+void Require(bool ok, const std::string& what) {
+    if (ok) return;
+    ADD_FAILURE() << what;
+    throw std::runtime_error(what);
+}
+}  // namespace
+
+BoardTest::BoardTest() {
+    BuildBoardScene(scene());
+    backend().audio().SetClock(&scene().time());
+    AudioAssistant::main->output = &backend().audio();
+}
 
 BoardTest::~BoardTest() {
     if (LevelProfile::main == &profile) LevelProfile::main = nullptr;
@@ -15,7 +30,7 @@ BoardTest::~BoardTest() {
 
 void BoardTest::BuildOnly(std::string_view levelJson) {
     LevelLoadResult loaded = ParseLevel(levelJson, "test level");
-    ASSERT_TRUE(loaded.profile) << loaded.error;
+    Require(loaded.profile.has_value(), "test level does not load: " + loaded.error);
     BuildProfile(*loaded.profile);
 }
 
@@ -27,7 +42,7 @@ void BoardTest::BuildProfile(const LevelProfile& level) {
 
 void BoardTest::Build(std::string_view levelJson) {
     BuildOnly(levelJson);
-    ASSERT_TRUE(RunUntilRest());
+    Require(RunUntilRest(), "the new board never came to rest");
 }
 
 bool BoardTest::RunUntilRest(int frameLimit) {

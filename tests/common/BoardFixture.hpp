@@ -22,7 +22,9 @@ protected:
     BoardTest();
     ~BoardTest() override;
 
-    // Builds the board and waits until its first pieces have settled.
+    // Builds the board and waits until its first pieces have settled. A level
+    // that does not load, or a board that never settles, fails and ends the test
+    // (by an exception, which gtest reports), so no test runs on without a board.
     void Build(std::string_view levelJson);
     // Builds without running any frame.
     void BuildOnly(std::string_view levelJson);
@@ -32,7 +34,8 @@ protected:
 
     SessionAssistant& session() { return *SessionAssistant::main; }
     FieldAssistant& board() { return *FieldAssistant::main; }
-    AudioAssistant& audio() { return *AudioAssistant::main; }
+    // What the board played, recorded by the headless backend.
+    engine::HeadlessAudio& audio() { return backend().audio(); }
     Slot* SlotAt(int x, int y) { return board().GetSlot(x, y); }
     Chip* ChipAt(int x, int y);
     // Empties a cell at once, as if its piece had been cleared.

@@ -21,7 +21,7 @@ TEST_F(Pieces, SugarLeavesOnlyWhenItRestsOnAnExit) {
     engine::Ref<Chip> ref(sugar);
     // It falls through the column and is taken only once it rests on the exit.
     ASSERT_TRUE(RunUntil([&] { return sugar.destroing; }, 300));
-    EXPECT_FALSE(sugar.move);
+    EXPECT_FALSE(sugar.move());
     EXPECT_EQ(session().targetSugarDropsCount, 0);
     EXPECT_TRUE(sugar.destroyable);
     ASSERT_TRUE(RunUntil([&] { return !ref; }, 60 * 10));
@@ -34,11 +34,11 @@ TEST_F(Pieces, AStoneLastsAsLongAsItsShrinkingClip) {
     engine::Ref<Chip> ref(stone);
     const float clip = stone.gameObject().GetComponent<engine::Animation>()->GetLength("Minimizing");
     board().BlockCrush(0, 0, true);
-    EXPECT_EQ(session().matching, 1);
+    EXPECT_EQ(session().matching(), 1);
     const float start = scene().time().time();
     ASSERT_TRUE(RunUntil([&] { return !ref; }, 120));
     EXPECT_GE(scene().time().time() - start, std::max(clip, 0.1f) - 1e-3f);
-    EXPECT_EQ(session().matching, 0);
+    EXPECT_EQ(session().matching(), 0);
     EXPECT_EQ(ChipAt(1, 0), nullptr);
     EXPECT_NE(scene().Find("StoneCrush"), nullptr) << "its crush effect plays on";
 }

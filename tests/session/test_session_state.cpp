@@ -12,6 +12,15 @@ namespace {
 class SessionState : public testing_support::SceneTest {
 protected:
     SessionAssistant& session = scene().CreateObject("Session").AddComponent<SessionAssistant>();
+
+    // Raises each counter that many times, for as long as the holds live.
+    static std::vector<BusyHold> Raise(int animate, int matching, int gravity) {
+        std::vector<BusyHold> holds;
+        for (int i = 0; i < animate; ++i) holds.emplace_back(Busy::Animate);
+        for (int i = 0; i < matching; ++i) holds.emplace_back(Busy::Matching);
+        for (int i = 0; i < gravity; ++i) holds.emplace_back(Busy::Gravity);
+        return holds;
+    }
 };
 
 struct GateCase {
@@ -23,9 +32,7 @@ class Gates : public SessionState, public testing::WithParamInterface<GateCase> 
 
 TEST_P(Gates, FollowTheCounters) {
     const GateCase c = GetParam();
-    session.animate = c.animate;
-    session.matching = c.matching;
-    session.gravity = c.gravity;
+    const std::vector<BusyHold> holds = Raise(c.animate, c.matching, c.gravity);
     EXPECT_EQ(session.CanIMatch(), c.canMatch);
     EXPECT_EQ(session.CanIGravity(), c.canGravity);
     EXPECT_EQ(session.CanIWait(), c.canWait);
@@ -47,9 +54,7 @@ TEST_F(SessionState, ResetStartsTheLevelOfTheCurrentProfile) {
     level.moveCount = 17;
     level.duraction = 45;
     LevelProfile::main = &level;
-    session.animate = 2;
-    session.gravity = 3;
-    session.matching = 1;
+    std::vector<BusyHold> holds = Raise(2, 1, 3);
     session.eventCount = 9;
     session.score = 500;
     session.swapEvent = 4;
@@ -66,7 +71,10 @@ TEST_F(SessionState, ResetStartsTheLevelOfTheCurrentProfile) {
     SessionAssistant::Reset();  // twice is the same as once
     LevelProfile::main = nullptr;
 
-    EXPECT_EQ(session.animate + session.gravity + session.matching, 0);
+    EXPECT_EQ(session.animate() + session.gravity() + session.matching(), 0);
+    holds.clear();
+    EXPECT_EQ(session.animate() + session.gravity() + session.matching(), 0)
+        << "holds raised for the board before a Reset give nothing back to the next one";
     EXPECT_EQ(session.eventCount, 0);
     EXPECT_EQ(session.score, 0);
     EXPECT_EQ(session.swapEvent, 0);
@@ -106,9 +114,9 @@ public:
 protected:
     engine::Routine DestroyChipFunction() override {
         ++removals;
-        SetMatching(true);
+        BusyHold busy = HoldMatching();
         co_await engine::Wait::Seconds(0.1);
-        SetMatching(false);
+        busy.Lower();
         scene().Destroy(&gameObject());
     }
 };
@@ -121,19 +129,24 @@ TEST_F(SessionState, KindsPairTheMatchingCounterOnEveryPath) {
     EXPECT_EQ(chip.chipType, "ProbeKind");
     EXPECT_EQ(kind.chip.get(), &chip);
 
-    kind.SetMatching(true);
-    kind.SetMatching(true);
-    EXPECT_EQ(session.matching, 1) << "setting the flag again changes nothing";
-    kind.SetMatching(false);
-    kind.SetMatching(false);
-    EXPECT_EQ(session.matching, 0);
+    {
+        BusyHold first = kind.HoldMatching();
+        BusyHold second = kind.HoldMatching();
+        EXPECT_TRUE(kind.matching());
+        EXPECT_FALSE(second.held()) << "a kind already matching raises nothing more";
+        EXPECT_EQ(session.matching(), 1);
+        BusyHold moved = std::move(first);
+        EXPECT_EQ(session.matching(), 1) << "moving a hold keeps one unit";
+    }
+    EXPECT_FALSE(kind.matching());
+    EXPECT_EQ(session.matching(), 0);
 
     // The message starts the removal routine, which holds the counter for its first part.
     EXPECT_TRUE(piece.SendMessage("DestroyChipFunction"));
     EXPECT_EQ(kind.removals, 1);
-    EXPECT_EQ(session.matching, 1);
+    EXPECT_EQ(session.matching(), 1);
     RunSeconds(0.2);
-    EXPECT_EQ(session.matching, 0);
+    EXPECT_EQ(session.matching(), 0);
     EXPECT_EQ(scene().Find("piece"), nullptr);
 
     // Destroyed while the flag is set: the counter is given back.
@@ -141,10 +154,10 @@ TEST_F(SessionState, KindsPairTheMatchingCounterOnEveryPath) {
     other.AddComponent<Chip>();
     other.AddComponent<ProbeKind>();
     other.SendMessage("DestroyChipFunction");
-    EXPECT_EQ(session.matching, 1);
+    EXPECT_EQ(session.matching(), 1);
     scene().Destroy(&other);
     RunFrame();
-    EXPECT_EQ(session.matching, 0);
+    EXPECT_EQ(session.matching(), 0);
 }
 
 TEST_F(SessionState, ChipRecordDefaultsAndColours) {
