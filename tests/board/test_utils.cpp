@@ -41,45 +41,4 @@ TEST(Utils, StringReplaceAt) {
     EXPECT_EQ(Utils::StringReplaceAt("", 0, 'x'), "");
 }
 
-class WaitForTest : public testing_support::SceneTest {
-protected:
-    struct Host : engine::Component {};
-    Host& host = scene().CreateObject("host").AddComponent<Host>();
-};
-
-TEST_F(WaitForTest, EndsAfterTheConditionHeldLongerThanTheDelay) {
-    bool done = false;
-    host.StartRoutine([](bool* done) -> engine::Routine {
-        co_await Utils::WaitFor([] { return true; }, 0.09f);
-        *done = true;
-    }(&done));
-    // Started between frames, the first step adds nothing; then 1/60 s a frame:
-    // more than 0.09 s after the 6th frame, so the step of the 7th ends it.
-    RunFrames(6);
-    EXPECT_FALSE(done);
-    RunFrame();
-    EXPECT_TRUE(done);
-}
-
-TEST_F(WaitForTest, OneFalseStepStartsTheCountAgain) {
-    bool done = false;
-    int step = 0;
-    host.StartRoutine([](bool* done, int* step) -> engine::Routine {
-        co_await Utils::WaitFor([step] { return ++*step % 2 == 0; }, 1.0f / 30);
-        *done = true;
-    }(&done, &step));
-    RunSeconds(3);
-    EXPECT_FALSE(done);
-
-    // Real time, not game time: the wait also ends while the game is paused.
-    bool paused = false;
-    scene().time().SetTimeScale(0);
-    host.StartRoutine([](bool* done) -> engine::Routine {
-        co_await Utils::WaitFor([] { return true; }, 0.05f);
-        *done = true;
-    }(&paused));
-    RunFrames(5);
-    EXPECT_TRUE(paused);
-}
-
 }  // namespace

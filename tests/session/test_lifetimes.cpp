@@ -155,6 +155,8 @@ TEST_F(Rebuild, ASwapPausedAndQuitLeavesTheNextLevelAlone) {
     scene().time().SetTimeScale(0);  // the pause page stops game time
     RunFrames(5);
     board().RemoveField();
+    EXPECT_FALSE(AnimationAssistant::main->swaping) << "quitting ends the swap at once, paused or not";
+    EXPECT_EQ(session().animate(), 0);
     RunFrame();
 
     BuildOnly(R"({"width": 3, "height": 3, "moveCount": 12, "chip": )" + PatternChips(3, 3) + "}");
