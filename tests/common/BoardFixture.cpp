@@ -6,6 +6,7 @@
 #include "board/SlotForChip.hpp"
 #include "content/BoardScene.hpp"
 #include "platform/GameObject.hpp"
+#include "platform/Services.hpp"
 
 namespace testing_support {
 
@@ -19,8 +20,12 @@ void Require(bool ok, const std::string& what) {
 }  // namespace
 
 BoardTest::BoardTest() {
-    BuildBoardScene(scene());
+    engine::Services& services = scene().CreateObject("Services").AddComponent<engine::Services>();
+    services.audio = &backend().audio();
+    services.input = &backend().input();
+    services.preferences = &preferences;
     backend().audio().SetClock(&scene().time());
+    BuildBoardScene(scene());
     AudioAssistant::main->output = &backend().audio();
 }
 

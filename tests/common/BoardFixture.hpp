@@ -9,6 +9,7 @@
 #include "board/LevelProfile.hpp"
 #include "board/Slot.hpp"
 #include "board/SlotForChip.hpp"
+#include "platform/MemoryPreferences.hpp"
 #include "session/AudioAssistant.hpp"
 #include "session/SessionAssistant.hpp"
 #include "tests/common/SceneFixture.hpp"
@@ -17,7 +18,13 @@ namespace testing_support {
 
 // A scene with the board's managers and catalogue; boards are built from level
 // JSON written in the test (layers as rows, top row first).
-class BoardTest : public SceneTest {
+// Services the scene's components use; a base listed before the scene's, so
+// they outlive the scene's teardown.
+struct BoardServices {
+    engine::MemoryPreferences preferences;
+};
+
+class BoardTest : protected BoardServices, public SceneTest {
 protected:
     BoardTest();
     ~BoardTest() override;

@@ -1,0 +1,30 @@
+#pragma once
+#include "platform/Component.hpp"
+
+namespace engine {
+
+class AudioOutput;
+class Input;
+class Preferences;
+
+// The platform's services for the components of one scene: whoever builds the
+// scene (the app with its backend, a test with the headless one) fills them in.
+// A service left null is absent: its users do nothing (no sound) or use a
+// stand-in (a memory preference store).
+class Services : public Component {
+public:
+    static Services* main;
+
+    Preferences* preferences = nullptr;
+    AudioOutput* audio = nullptr;
+    const Input* input = nullptr;
+
+    // The store, or a memory store of this scene when none was given.
+    Preferences& Prefs();
+
+protected:
+    void OnCreate() override;
+    void OnDestroy() override;
+};
+
+}  // namespace engine
