@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "board/Chip.hpp"
 #include "board/LevelProfile.hpp"
 #include "board/Slot.hpp"
 #include "board/SlotForChip.hpp"
+#include "pieces/BombMixEffect.hpp"
 #include "pieces/Lightning.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Renderers.hpp"
@@ -29,6 +31,8 @@ bool HoldsBlock(const Chip& c) {
 }  // namespace
 
 void AnimationAssistant::OnCreate() { main = this; }
+
+void AnimationAssistant::OnStart() { BombMixEffect::Initialize(); }
 
 void AnimationAssistant::OnDestroy() {
     if (main == this) main = nullptr;
@@ -59,6 +63,7 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
     // board replaced, while the pieces slide.
     Ref<Chip> a = aRaw, b = bRaw;
     Ref<SlotForChip> cellA = a->parentSlot.get(), cellB = b->parentSlot.get();
+    const bool mix = BombMixEffect::ContainsPair(a->chipType, b->chipType);
     BusyHold animating(Busy::Animate, &swaping);
     int move = 0;
 
@@ -70,12 +75,12 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
         const float t = std::clamp(progress / swapDuration, 0.0f, 1.0f);
         const float s = std::sin(progress * 3.14f / swapDuration);
         if (a) a->transform().SetPosition(posA + (posB - posA) * t + normal * s * 0.2f * sign);
-        if (b) b->transform().SetPosition(posB + (posA - posB) * t - normal * s * 0.2f * sign);
+        if (b && !mix) b->transform().SetPosition(posB + (posA - posB) * t - normal * s * 0.2f * sign);
     };
     // The end of a leg: both pieces exactly on their spots, a first, then b, stamped.
     auto land = [&](const Vector3& atA, const Vector3& atB) {
         a->transform().SetPosition(atA);
-        b->transform().SetPosition(atB);
+        if (!mix) b->transform().SetPosition(atB);
         a->movementID = session.GetMovementID();
         b->movementID = session.GetMovementID();
     };
@@ -94,7 +99,18 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
     if (!intact()) co_return;
     land(posB, posA);
 
-    // Bomb pairs combine here once the combinations exist; until then every swap is a plain exchange.
+    // Every swap attempt, a combination too, ends the level's first generation.
+    session.firstChipGeneration = false;
+    if (mix) {
+        const std::string typeA = a->chipType, typeB = b->chipType;
+        Slot* at = cellB->slot.get();
+        a->HideChip();
+        b->HideChip();
+        animating.Lower();
+        BombMixEffect::Mix(typeA, typeB, at);
+        --session.movesCount;
+        co_return;
+    }
     cellB->SetChip(a.get());
     cellA->SetChip(b.get());
     move = 1;
@@ -117,7 +133,6 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
         AudioAssistant::Shot("SwapSuccess");
         ++session.swapEvent;
     }
-    session.firstChipGeneration = false;
     session.movesCount -= move;
     session.EventCounter();
 }

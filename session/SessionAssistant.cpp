@@ -1,6 +1,7 @@
 #include "session/SessionAssistant.hpp"
 
 #include "board/LevelProfile.hpp"
+#include "platform/DebugPanel.hpp"
 #include "platform/Scene.hpp"
 #include "session/AnimationAssistant.hpp"
 
@@ -9,9 +10,18 @@ int SessionAssistant::scoreC = 10;
 
 namespace {
 const bool kRegistered = (engine::Scene::AddStaticReset([] { SessionAssistant::main = nullptr; }), true);
-}
+}  // namespace
 
 void SessionAssistant::OnCreate() { main = this; }
+
+void SessionAssistant::OnUpdate() {
+    engine::DebugPanel::Log("Animate", "Session", animate_);
+    engine::DebugPanel::Log("Matching", "Session", matching_);
+    engine::DebugPanel::Log("Gravity", "Session", gravity_);
+    engine::DebugPanel::Log("Sugar Task", "Session", creatingSugarTask);
+    engine::DebugPanel::Log("Last Movement ID", "Session", lastMovementId);
+    engine::DebugPanel::Log("Event count", "Session", eventCount);
+}
 
 void SessionAssistant::OnDestroy() {
     if (main == this) main = nullptr;
@@ -43,3 +53,4 @@ void SessionAssistant::Reset() {
     s.limitationRoutineIsOver = false;
     ++s.generation_;
 }
+

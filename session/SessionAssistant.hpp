@@ -2,9 +2,14 @@
 #include <array>
 #include <vector>
 
+#include "board/LevelProfile.hpp"
 #include "board/Solution.hpp"
 #include "platform/Component.hpp"
+#include "platform/Routine.hpp"
+#include "platform/WaitFor.hpp"
 #include "session/BusyHold.hpp"
+
+class Chip;
 
 // State of the level being played and the turn-taking counters of the board.
 // One per scene, reached through `main`.
@@ -51,8 +56,54 @@ public:
     void EventCounter() { ++eventCount; }
     void AddSolution(const Solution& s) { solutions.push_back(s); }
 
+    // ---- One play of a level ----
+    // Ends an earlier session's routines and starts this level's: the limit,
+    // the goal, the level end, the hint and shuffle watchers, the match loop
+    // and the weed growth.
+    void StartSession(FieldTarget sessionType, Limitation limitationType);
+    // Buttons of the offer, win, loss and pause pages.
+    void AddExtraMoves();
+    void AddExtraTime();
+    void Continue();
+    void RestartLevel();
+    void PlayNextLevel();
+    void Quit();
+    engine::Routine MovesLimitation();
+    engine::Routine TimeLimitation();
+    engine::Routine QuitCoroutine();
+    // The level number and limit this session was started with: saved progress
+    // goes to the level that was played, whatever the map has chosen since.
+    int sessionLevel() const { return sessionLevel_; }
+
+    // ---- Goals and the end of a level ----
+    engine::Routine ScoreSession();
+    engine::Routine JellySession();
+    engine::Routine BlockSession();
+    engine::Routine ColorSession();
+    engine::Routine SugarDropSession();
+    engine::Routine BaseSession();
+    engine::Routine BurnLastMovesToPowerups();
+    engine::Routine CollapseAllPowerups();
+    // Every colour bomb, then every cross bomb, then every simple bomb on the board.
+    std::vector<Chip*> FindPowerups() const;
+    void ShowWinPopup();
+    void ShowLosePopup();
+    engine::Routine IllnessRoutine();
+
+    // ---- Hints and shuffles ----
+    engine::Routine ShowingHintRoutine();
+    engine::Routine ShuffleRoutine();
+
+    // The match loop: resolves every shape on the board as soon as it may.
+    engine::Routine FindingSolutionsRoutine();
+    // MatchAnaliz of every cell, in the scene's order, the non-empty results.
+    std::vector<Solution> FindSolutions() const;
+    // Clears the shape and leaves a bomb for four or more; returns how many pieces went.
+    int MatchSolution(const Solution& solution);
+
 protected:
     void OnCreate() override;
+    void OnUpdate() override;
     void OnDestroy() override;
 
 private:
@@ -65,6 +116,19 @@ private:
         }
         return gravity_;
     }
+
+    // Ends once the board has been at rest for more than that many seconds of real time.
+    engine::Routine WaitForRest(double seconds) {
+        return engine::WaitFor([this] { return CanIWait(); }, seconds);
+    }
+    // Ends a live session at once: its routines, its board and the camera's view of it.
+    void EndPlay();
+    engine::Routine JellyOrBlockSession(bool jelly);
+    // The clock of a time level in whole tenths of a second, so that summing
+    // ticks never drifts: timeLeft is derived from it.
+    int timeTicks_ = 0;
+    int sessionLevel_ = 0;
+    Limitation sessionLimitation_ = Limitation::Moves;
 
     int animate_ = 0;
     int matching_ = 0;
