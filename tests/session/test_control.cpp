@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/Camera.hpp"
+#include "platform/GameObject.hpp"
+#include "session/AnimationAssistant.hpp"
+#include "session/ControlAssistant.hpp"
+#include "tests/common/BoardFixture.hpp"
+
+using testing_support::PatternChips;
+
+namespace {
+
+// Presses and drags through the headless backend's input, as a player's would arrive.
+class Control : public testing_support::BoardTest {
+protected:
+    void SetUpBoard(bool mobile) {
+        backend().SetScreen(1080, 1920, mobile);
+        RunFrame();
+        engine::GameObject& eye = scene().CreateObject("Camera");
+        eye.transform().SetPosition({0, 0, -10});
+        camera = &eye.AddComponent<engine::Camera>();
+        camera->orthographicSize = 5;
+        camera->SetScreenSize({1080, 1920});
+        control = &scene().CreateObject("Control").AddComponent<ControlAssistant>();
+        control->controlCamera = camera;
+        Build(R"({"width": 4, "height": 4, "chip": )" + PatternChips(4, 4) + "}");
+    }
+    engine::Vector2 ScreenAt(int x, int y) { return camera->WorldToScreenPoint(SlotAt(x, y)->transform().position()); }
+    static engine::Vector2 Towards(float degrees, float pixels) {
+        const float r = degrees * 3.14159265f / 180.0f;
+        return {std::cos(r) * pixels, std::sin(r) * pixels};
+    }
+    // Presses on cell (1, 1), then drags by `offset` pixels one frame later.
+    void PressAndDrag(engine::Vector2 offset) {
+        const engine::Vector2 start = ScreenAt(1, 1);
+        backend().MouseDown(start);
+        RunFrame();
+        backend().MouseMove(start + offset);
+        RunFrame();
+    }
+
+    engine::Camera* camera = nullptr;
+    ControlAssistant* control = nullptr;
+};
+
+struct DragCase {
+    const char* name;
+    float degrees;
+    float share;       // of the screen height
+    int toX, toY;      // the neighbour swapped with, or -1 for no swap
+};
+
+class Drags : public Control, public testing::WithParamInterface<DragCase> {};
+
+TEST_P(Drags, SwapTowardTheNeighbourWithin45Degrees) {
+    const DragCase c = GetParam();
+    SetUpBoard(false);
+    Chip* pressed = ChipAt(1, 1);
+    Chip* other = c.toX >= 0 ? ChipAt(c.toX, c.toY) : nullptr;
+    PressAndDrag(Towards(c.degrees, c.share * 1920));
+    if (!other) {
+        EXPECT_EQ(session().animate(), 0) << "no swap";
+        return;
+    }
+    EXPECT_EQ(session().animate(), 1) << "the swap starts while the button is still down";
+    RunFrames(6);
+    const engine::Vector3 home = SlotAt(c.toX, c.toY)->transform().position();
+    EXPECT_GT(glm::length(other->transform().position() - home), 0.2f) << "the neighbour on that side moves";
+    RunSeconds(0.6);
+    // Pattern boards make no line, so the pieces swing back; the swing proves which pair moved.
+    EXPECT_EQ(ChipAt(1, 1), pressed);
+    EXPECT_EQ(audio().CountOf("SwapFailed"), 1u);
+    EXPECT_EQ(control->pressedChip.get(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Drags,
+                         testing::Values(DragCase{"ShortDrag", 0, 0.04f, -1, -1},
+                                         DragCase{"Right", 0, 0.06f, 2, 1},
+                                         DragCase{"ThirtyDegreesIsRight", 30, 0.06f, 2, 1},
+                                         DragCase{"SixtyDegreesIsUp", 60, 0.06f, 1, 2},
+                                         DragCase{"Left", 180, 0.06f, 0, 1},
+                                         DragCase{"Down", 270, 0.06f, 1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Control, AKeptPressNeverSwapsALaterDrag) {
+    SetUpBoard(false);
+    // A tap on a piece that never passes the threshold, then a press off the board.
+    backend().MouseDown(ScreenAt(1, 1));
+    RunFrame();
+    backend().MouseUp(ScreenAt(1, 1));
+    RunFrame();
+    EXPECT_EQ(control->pressedChip.get(), nullptr) << "a release forgets the press";
+    backend().MouseDown({5, 5});
+    RunFrame();
+    backend().MouseMove({400, 5});
+    RunFrame();
+    EXPECT_EQ(session().animate(), 0);
+}
+
+TEST_F(Control, APieceDestroyedUnderTheFingerIsLetGo) {
+    SetUpBoard(false);
+    backend().MouseDown(ScreenAt(1, 1));
+    RunFrame();
+    ASSERT_NE(control->pressedChip.get(), nullptr);
+    scene().Destroy(&ChipAt(1, 1)->gameObject());
+    RunFrame();
+    backend().MouseMove(ScreenAt(1, 1) + Towards(0, 200));
+    RunFrame();
+    EXPECT_EQ(session().animate(), 0);
+}
+
+TEST_F(Control, TouchesOnPhonesAndNothingWhilePaused) {
+    SetUpBoard(true);
+    ASSERT_TRUE(control->isMobilePlatform);
+    scene().time().SetTimeScale(0);
+    backend().TouchDown(ScreenAt(1, 1));
+    RunFrame();
+    backend().TouchMove(ScreenAt(1, 1) + Towards(0, 200));
+    RunFrame();
+    EXPECT_EQ(session().animate(), 0) << "a paused game takes no input";
+    backend().TouchUp(ScreenAt(1, 1));
+    RunFrame();
+
+    scene().time().SetTimeScale(1);
+    backend().TouchDown(ScreenAt(1, 1));
+    RunFrame();
+    EXPECT_EQ(control->GetChipFromTouch(), ChipAt(1, 1));
+    backend().TouchMove(ScreenAt(1, 1) + Towards(0, 200));
+    RunFrame();
+    EXPECT_EQ(session().animate(), 1);
+}
+
+}  // namespace
