@@ -54,7 +54,12 @@ TEST_F(Chips, FirstChipsFlyInFromAboveTheBoardAndSettle) {
         stamps.insert(c->movementID);
     }
     EXPECT_EQ(stamps.size(), 16u) << "each landing takes its own movement number";
-    EXPECT_EQ(audio().CountOf("ChipHit"), 16u);
+    // Landings within one 0.05 s window sound once.
+    EXPECT_GT(audio().CountOf("ChipHit"), 0u);
+    EXPECT_LT(audio().CountOf("ChipHit"), 16u);
+    std::set<uint64_t> hitFrames;
+    for (const auto& played : audio().recent())
+        if (played.effect == "ChipHit") EXPECT_TRUE(hitFrames.insert(played.frame).second) << "two in one frame";
     EXPECT_EQ(session().eventCount, 1) << "building the board is one event";
 }
 

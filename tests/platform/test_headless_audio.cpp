@@ -38,4 +38,67 @@ TEST_F(HeadlessAudioTest, StaysBoundedButCountsEverySound) {
     EXPECT_TRUE(audio.recent().empty());
 }
 
+TEST_F(HeadlessAudioTest, CountsAnEffectWhicheverVariantPlayed) {
+    engine::HeadlessAudio audio;
+    audio.PlayEffect("ChipCrush2", 1, "ChipCrush");
+    audio.PlayEffect("ChipCrush3", 1, "ChipCrush");
+    audio.PlayEffect("ChipHit", 1);
+    EXPECT_EQ(audio.CountOf("ChipCrush"), 2u);
+    EXPECT_EQ(audio.CountOf("ChipCrush2"), 0u) << "a variant is not an effect";
+    EXPECT_EQ(audio.CountOfClip("ChipCrush2"), 1u);
+    EXPECT_EQ(audio.CountOf("ChipHit"), 1u) << "without variants the clip is the effect";
+    EXPECT_EQ(audio.recent()[0].effect, "ChipCrush");
+    EXPECT_EQ(audio.recent()[0].clip, "ChipCrush2");
+}
+
+TEST_F(HeadlessAudioTest, TheMusicChannel) {
+    engine::HeadlessAudio audio;
+    audio.SetClock(&scene().time());
+    audio.PlayMusic();
+    EXPECT_FALSE(audio.isMusicPlaying()) << "nothing to play";
+    EXPECT_TRUE(audio.musicHistory().empty());
+
+    RunFrames(2);
+    audio.SetMusicClip("Menu");
+    EXPECT_FALSE(audio.isMusicPlaying()) << "a clip alone does not start the channel";
+    audio.PlayMusic();
+    audio.SetMusicVolume(0.25f);
+    audio.SetMusicVolume(0.25f);
+    audio.SetMusicClip("Menu");
+    ASSERT_EQ(audio.musicHistory().size(), 3u) << "only changes are recorded";
+    const auto& last = audio.musicHistory().back();
+    EXPECT_EQ(last.clip, "Menu");
+    EXPECT_FLOAT_EQ(last.volume, 0.25f);
+    EXPECT_TRUE(last.playing);
+    EXPECT_EQ(last.frame, 2u);
+    EXPECT_EQ(audio.musicStarts(), 1u);
+
+    audio.SetMusicClip("Field");
+    EXPECT_TRUE(audio.isMusicPlaying()) << "a new clip goes on playing";
+    EXPECT_EQ(audio.musicStarts(), 2u);
+    audio.SetMusicVolume(3);
+    EXPECT_FLOAT_EQ(audio.musicVolume(), 1);
+    audio.SetMusicVolume(-1);
+    EXPECT_FLOAT_EQ(audio.musicVolume(), 0);
+    audio.SetMusicClip("");
+    EXPECT_FALSE(audio.isMusicPlaying()) << "no clip stops the channel";
+    audio.SetMusicClip("Field");
+    audio.PlayMusic();
+    audio.StopMusic();
+    EXPECT_FALSE(audio.isMusicPlaying());
+    EXPECT_EQ(audio.musicClip(), "Field") << "stopping keeps the clip";
+}
+
+TEST_F(HeadlessAudioTest, MusicHistoryStaysBounded) {
+    engine::HeadlessAudio audio(8);
+    audio.SetMusicClip("Menu");
+    audio.PlayMusic();
+    for (int i = 0; i < 10000; ++i) audio.SetMusicVolume((i % 100) / 100.0f);
+    EXPECT_EQ(audio.musicHistory().size(), 8u);
+    EXPECT_FLOAT_EQ(audio.musicHistory().back().volume, 0.99f);
+    audio.Clear();
+    EXPECT_TRUE(audio.musicHistory().empty());
+    EXPECT_TRUE(audio.isMusicPlaying()) << "clearing the record does not touch the channel";
+}
+
 }  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+#include "platform/Component.hpp"
+#include "platform/Math.hpp"
+#include "platform/Ref.hpp"
+
+namespace engine {
+class Camera;
+}
+
+// The orthographic camera over the board. Away from a level it stands at its
+// menu pose; when a level starts it glides to the board and zooms until the
+// whole board fits the screen, and back when the level ends. The glides run on
+// real time, so a paused game does not hold them.
+class FieldCamera : public engine::Component {
+public:
+    static FieldCamera* main;
+
+    // Orthographic size at the menu pose. Read at creation: a scene that sets
+    // another value does so before creation ends (Scene::BeginCreation).
+    float defaultFOV = 2;
+
+    void ShowField();
+    // Glides to (0, 0, -10) with the size that fits the board of FieldAssistant::main.
+    engine::Routine ShowFieldRoutine();
+    void HideField();
+    // Glides back to (0, 7, -10) with the size defaultFOV. Safe to await from
+    // another component: it ends early if this camera goes away.
+    engine::Routine HideFieldRoutine();
+
+    engine::Camera* camera() const { return camera_.get(); }
+    // The size that fits a board of that many cells on a screen of that many pixels.
+    static float FitSize(int boardWidth, int boardHeight, float screenWidth, float screenHeight);
+
+protected:
+    void OnCreate() override;
+    void OnDestroy() override;
+
+private:
+    engine::Routine Glide(engine::Vector3 targetPosition, float targetSize);
+    engine::Vector2 ScreenPixels() const;
+
+    engine::Ref<engine::Camera> camera_;
+};
