@@ -2,6 +2,7 @@
 
 #include "board/ContentAssistant.hpp"
 #include "board/FieldAssistant.hpp"
+#include "content/AudioContent.hpp"
 #include "content/BoardTemplates.hpp"
 #include "platform/Scene.hpp"
 #include "session/AnimationAssistant.hpp"
@@ -13,5 +14,5 @@ void BuildBoardScene(engine::Scene& scene) {
     scene.CreateObject("Content").AddComponent<ContentAssistant>(BoardTemplates());
     scene.CreateObject("Field").AddComponent<FieldAssistant>();
     scene.CreateObject("Animation").AddComponent<AnimationAssistant>();
-    scene.CreateObject("Audio").AddComponent<AudioAssistant>();
+    SetUpAudio(scene.CreateObject("Audio").AddComponent<AudioAssistant>());
 }

@@ -84,8 +84,9 @@ TEST_P(Shapes, ScoreByTheirSizeAndLeaveTheirBomb) {
         ASSERT_EQ(bombs.size(), 1u);
         EXPECT_EQ(bombs[0], c.bomb);
     }
-    for (Chip* chip : scene().FindObjectsOfType<Chip>())
+    for (Chip* chip : scene().FindObjectsOfType<Chip>()) {
         if (chip->chipType != "SimpleChip") EXPECT_EQ(chip->id, Colour('1')) << "a bomb takes the shape's colour";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
