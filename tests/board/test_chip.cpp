@@ -59,7 +59,9 @@ TEST_F(Chips, FirstChipsFlyInFromAboveTheBoardAndSettle) {
     EXPECT_LT(audio().CountOf("ChipHit"), 16u);
     std::set<uint64_t> hitFrames;
     for (const auto& played : audio().recent()) {
-        if (played.effect == "ChipHit") EXPECT_TRUE(hitFrames.insert(played.frame).second) << "two in one frame";
+        if (played.effect == "ChipHit") {
+            EXPECT_TRUE(hitFrames.insert(played.frame).second) << "two in one frame";
+        }
     }
     EXPECT_EQ(session().eventCount, 1) << "building the board is one event";
 }

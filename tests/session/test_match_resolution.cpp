@@ -85,7 +85,9 @@ TEST_P(Shapes, ScoreByTheirSizeAndLeaveTheirBomb) {
         EXPECT_EQ(bombs[0], c.bomb);
     }
     for (Chip* chip : scene().FindObjectsOfType<Chip>()) {
-        if (chip->chipType != "SimpleChip") EXPECT_EQ(chip->id, Colour('1')) << "a bomb takes the shape's colour";
+        if (chip->chipType != "SimpleChip") {
+            EXPECT_EQ(chip->id, Colour('1')) << "a bomb takes the shape's colour";
+        }
     }
 }
 
