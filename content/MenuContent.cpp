@@ -1,0 +1,148 @@
+#include "content/MenuContent.hpp"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "menus/CPanel.hpp"
+#include "menus/OpenPanel.hpp"
+#include "menus/PageButton.hpp"
+#include "menus/Shop.hpp"
+#include "menus/UIServer.hpp"
+#include "platform/Animation.hpp"
+#include "platform/GameObject.hpp"
+#include "platform/Renderers.hpp"
+#include "platform/Scene.hpp"
+#include "session/GamePauseObject.hpp"
+
+using engine::AnimatedProperty;
+using engine::AnimationClip;
+using engine::GameObject;
+using engine::SharedClip;
+
+namespace {
+
+struct Clips {
+    SharedClip popupShow, popupHide, screenShow, screenHide;
+};
+
+// Popups grow from 0.8 past 1 and settle (0.3 s), and shrink back faster
+// (0.2 s); screens slide in from the right and out to the left. Positions are
+// in reference pixels (1080 wide).
+Clips MakeClips() {
+    AnimationClip popupShow{"PopupShow", 0.3f, engine::WrapMode::Once, {}};
+    popupShow.Curve(AnimatedProperty::LocalScaleX, {{0, 0.8f}, {0.2f, 1.06f}, {0.3f, 1}}, engine::CurveInterpolation::Smooth)
+        .Curve(AnimatedProperty::LocalScaleY, {{0, 0.8f}, {0.2f, 1.06f}, {0.3f, 1}}, engine::CurveInterpolation::Smooth);
+    AnimationClip popupHide{"PopupHide", 0.2f, engine::WrapMode::Once, {}};
+    popupHide.Curve(AnimatedProperty::LocalScaleX, {{0, 1}, {0.2f, 0.8f}}, engine::CurveInterpolation::Smooth)
+        .Curve(AnimatedProperty::LocalScaleY, {{0, 1}, {0.2f, 0.8f}}, engine::CurveInterpolation::Smooth);
+    AnimationClip screenShow{"ScreenShow", 0.25f, engine::WrapMode::Once, {}};
+    screenShow.Curve(AnimatedProperty::AnchoredPositionX, {{0, 1080}, {0.25f, 0}}, engine::CurveInterpolation::Smooth);
+    AnimationClip screenHide{"ScreenHide", 0.2f, engine::WrapMode::Once, {}};
+    screenHide.Curve(AnimatedProperty::AnchoredPositionX, {{0, 0}, {0.2f, -1080}}, engine::CurveInterpolation::Smooth);
+    return {engine::ShareClip(std::move(popupShow)), engine::ShareClip(std::move(popupHide)),
+            engine::ShareClip(std::move(screenShow)), engine::ShareClip(std::move(screenHide))};
+}
+
+GameObject& Panel(engine::Scene& scene, GameObject& root, const char* name, const SharedClip& show,
+                  const SharedClip& hide) {
+    GameObject& object = scene.CreateObject(name, &root);
+    // Hidden before its components join: the server shows what the first page needs.
+    object.SetActive(false);
+    auto& player = object.AddComponent<engine::Animation>();
+    player.AddClip(show);
+    player.AddClip(hide);
+    auto& panel = object.AddComponent<CPanel>();
+    panel.show = show->name;
+    panel.hide = hide->name;
+    return object;
+}
+
+engine::TextRenderer& Label(engine::Scene& scene, GameObject& parent, std::string name) {
+    auto& text = scene.CreateObject(std::move(name), &parent).AddComponent<engine::TextRenderer>();
+    text.SetSortingLayer("UI");
+    text.text = "0";
+    return text;
+}
+
+void Button(engine::Scene& scene, GameObject& parent, const char* name, const char* page, bool back = false) {
+    auto& button = scene.CreateObject(name, &parent).AddComponent<PageButton>();
+    button.page = page;
+    button.back = back;
+}
+
+void Opens(GameObject& panel, const char* name) { panel.AddComponent<OpenPanel>().Name = name; }
+
+// Extra time, extra moves, cut, free bombs, switch, shake, finger.
+std::vector<Item> StartingStock() {
+    return {{60, 1}, {60, 1}, {100, 1}, {120, 1}, {80, 1}, {80, 1}, {100, 1}};
+}
+
+}  // namespace
+
+void BuildMenus(engine::Scene& scene) {
+    // Every component's values are set before any of them wakes: the shop
+    // reads its record under SaveFile as it is enabled.
+    scene.BeginCreation();
+    const Clips clips = MakeClips();
+    GameObject& root = scene.CreateObject("UI");
+    UIServer& server = root.AddComponent<UIServer>();
+
+    GameObject& start = Panel(scene, root, "StartScreen", clips.screenShow, clips.screenHide);
+    Button(scene, start, "PlayButton", "LevelList");
+    Button(scene, start, "StoreButton", "Store");
+    GameObject& map = Panel(scene, root, "LevelMap", clips.screenShow, clips.screenHide);
+    GameObject& popup = Panel(scene, root, "LevelPopup", clips.popupShow, clips.popupHide);
+
+    GameObject& play = Panel(scene, root, "PlayScreen", clips.screenShow, clips.screenHide);
+    play.AddComponent<GamePauseObject>();
+    Opens(play, "Game");
+    Button(scene, play, "PauseButton", "Pause");
+
+    GameObject& pause = Panel(scene, root, "PauseMenu", clips.popupShow, clips.popupHide);
+    Button(scene, pause, "ResumeButton", "Field");
+
+    GameObject& shopScreen = Panel(scene, root, "ShopScreen", clips.screenShow, clips.screenHide);
+    Opens(shopScreen, "Shop");
+    Button(scene, shopScreen, "BackButton", "", true);
+
+    Panel(scene, root, "NoMoreMovesPopup", clips.popupShow, clips.popupHide);
+    Panel(scene, root, "NoMoreTimePopup", clips.popupShow, clips.popupHide);
+    Opens(Panel(scene, root, "WinPopup", clips.popupShow, clips.popupHide), "Win");
+    Opens(Panel(scene, root, "LastWinPopup", clips.popupShow, clips.popupHide), "Win");
+    Panel(scene, root, "LosePopup", clips.popupShow, clips.popupHide);
+
+    server.defaultPage = "MainMenu";
+    server.pages = {
+        {"MainMenu", {"StartScreen"}},
+        {"LevelList", {"LevelMap"}},
+        {"LevelSelectedPopup", {"LevelMap", "LevelPopup"}},
+        {"Field", {"PlayScreen"}},
+        // Hiding the play screen stops its pause object: the game freezes.
+        {"Pause", {"PauseMenu"}},
+        {"Store", {"ShopScreen"}},
+        {"NoMoreMoves", {"PlayScreen", "NoMoreMovesPopup"}},
+        {"NoMoreTime", {"PlayScreen", "NoMoreTimePopup"}},
+        {"YouWin", {"WinPopup"}},
+        {"LastYouWin", {"LastWinPopup"}},
+        {"YouLose", {"LosePopup"}},
+    };
+
+    Shop& shop = scene.CreateObject("Shop").AddComponent<Shop>();
+    shop.NumberItem = StartingStock();
+    shop.YoutCurrentCoin = 200;
+    shop.SaveFile = std::string(kShopSaveKey);
+    shop.CoinIG = &Label(scene, play, "CoinIG");
+    for (int i = 0; i < 5; ++i) shop.ShowItemNumberIG.emplace_back(&Label(scene, play, "ItemIG_" + std::to_string(i)));
+    shop.CointIS = &Label(scene, shopScreen, "CointIS");
+    for (int i = 0; i < 7; ++i)
+        shop.ShowItemNumberIS.emplace_back(&Label(scene, shopScreen, "ItemIS_" + std::to_string(i)));
+    shop.StartScreen = &start;
+    shop.ShopScreen = &shopScreen;
+    shop.LevelList = &map;
+    shop.LevelSelected = &popup;
+    shop.Field = &play;
+    shop.PauseMenu = &pause;
+
+    scene.EndCreation();
+}

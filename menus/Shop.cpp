@@ -1,0 +1,264 @@
+#include "menus/Shop.hpp"
+
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+#include "menus/UIServer.hpp"
+#include "platform/GameObject.hpp"
+#include "platform/Input.hpp"
+#include "platform/Log.hpp"
+#include "platform/Preferences.hpp"
+#include "platform/Renderers.hpp"
+#include "platform/Scene.hpp"
+#include "platform/Services.hpp"
+#include "session/AudioAssistant.hpp"
+
+Shop* Shop::Main = nullptr;
+
+namespace {
+const bool kRegistered = (engine::Scene::AddStaticReset([] { Shop::Main = nullptr; }), true);
+
+constexpr int kUnitsPerPurchase = 5;
+
+// A decimal integer as the record writes it: an optional minus (spent stock
+// can go below 0), digits, nothing else.
+std::optional<int> ParseCount(std::string_view text) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+    return value;
+}
+
+std::vector<std::string_view> SplitAtCommas(std::string_view text) {
+    std::vector<std::string_view> parts;
+    for (;;) {
+        const size_t comma = text.find(',');
+        parts.push_back(text.substr(0, comma));
+        if (comma == std::string_view::npos) return parts;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+void SetLabel(const engine::Ref<engine::TextRenderer>& label, int value) {
+    if (engine::TextRenderer* text = label.get()) text->text = std::to_string(value);
+}
+
+bool Shown(const engine::Ref<engine::GameObject>& screen) {
+    const engine::GameObject* object = screen.get();
+    return object && object->activeInHierarchy();
+}
+}  // namespace
+
+void Shop::OnCreate() { Main = this; }
+
+void Shop::OnDestroy() {
+    if (Main == this) Main = nullptr;
+}
+
+void Shop::OnEnable() { LoadGame(); }
+
+engine::Preferences* Shop::Store() {
+    return engine::Services::main ? &engine::Services::main->Prefs() : nullptr;
+}
+
+bool Shop::ValidItem(int index, const char* operation) const {
+    if (index >= 0 && static_cast<size_t>(index) < NumberItem.size()) return true;
+    engine::Log::Error("Shop", std::string(operation) + ": no item " + std::to_string(index) + " (the shop has " +
+                                   std::to_string(NumberItem.size()) + ")");
+    return false;
+}
+
+int Shop::GetItem(int numberIndex) const {
+    if (!ValidItem(numberIndex, "GetItem")) return 0;
+    return NumberItem[static_cast<size_t>(numberIndex)].CurrentNumber;
+}
+
+void Shop::TakeItem(int ItemNumber) {
+    if (!ValidItem(ItemNumber, "TakeItem")) return;
+    --NumberItem[static_cast<size_t>(ItemNumber)].CurrentNumber;
+    if (ItemNumber > 1) UpdateItemIG(ItemNumber - 2);
+    SaveGame();
+}
+
+void Shop::AddItem(int ItemNumber) {
+    if (!ValidItem(ItemNumber, "AddItem")) return;
+    Item& item = NumberItem[static_cast<size_t>(ItemNumber)];
+    if (YoutCurrentCoin < item.Price) return;
+    item.CurrentNumber += kUnitsPerPurchase;
+    UpdateItemIS(ItemNumber);
+    if (ItemNumber > 1) UpdateItemIG(ItemNumber - 2);
+    ChangeBalance(-item.Price);
+    AudioAssistant::Shot("Buy");
+}
+
+void Shop::StartGame() {
+    YourCoin = YoutCurrentCoin;
+    playStartCoin_ = YourCoin;
+    playOpen_ = true;
+    ShowCoinIG();
+}
+
+void Shop::EndGame() {
+    // The win panel shows again when the player comes back to it (from the
+    // shop, say); the play's coins count once.
+    if (!playOpen_) return;
+    playOpen_ = false;
+    YoutCurrentCoin += YourCoin - playStartCoin_;
+    UpdateCoinIS();
+    SaveGame();
+}
+
+void Shop::AddCoin(int number) {
+    YourCoin += number;
+    ShowCoinIG();
+}
+
+void Shop::AddCurrentCoin(int coinNum) { ChangeBalance(coinNum); }
+
+void Shop::ChangeBalance(int delta) {
+    YoutCurrentCoin += delta;
+    UpdateCoinIS();
+    if (playOpen_) {
+        // The level's earnings stay what the bombs made.
+        YourCoin += delta;
+        playStartCoin_ += delta;
+        ShowCoinIG();
+    }
+    SaveGame();
+}
+
+void Shop::UpdateItemIS(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= ShowItemNumberIS.size() ||
+        static_cast<size_t>(index) >= NumberItem.size())
+        return;
+    SetLabel(ShowItemNumberIS[static_cast<size_t>(index)], NumberItem[static_cast<size_t>(index)].CurrentNumber);
+}
+
+void Shop::UpdateItemIG(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= ShowItemNumberIG.size() ||
+        static_cast<size_t>(index) + 2 >= NumberItem.size())
+        return;
+    SetLabel(ShowItemNumberIG[static_cast<size_t>(index)], NumberItem[static_cast<size_t>(index) + 2].CurrentNumber);
+}
+
+void Shop::UpdateCoinIS() { SetLabel(CointIS, YoutCurrentCoin); }
+
+void Shop::ShowCoinIG() { SetLabel(CoinIG, YourCoin); }
+
+void Shop::UpdateAllIS() {
+    for (size_t i = 0; i < ShowItemNumberIS.size(); ++i) UpdateItemIS(static_cast<int>(i));
+    UpdateCoinIS();
+}
+
+void Shop::UpdateAllIG() {
+    for (size_t i = 0; i < ShowItemNumberIG.size(); ++i) UpdateItemIG(static_cast<int>(i));
+    if (gameObject().activeInHierarchy()) StartRoutine(ShowCoinIGLater());
+}
+
+engine::Routine Shop::ShowCoinIGLater() {
+    co_await engine::Wait::Seconds(0.2);
+    ShowCoinIG();
+}
+
+void Shop::SaveGame() {
+    engine::Preferences* store = Store();
+    if (!store || SaveFile.empty()) {
+        engine::Log::Error("Shop", std::string("the shop record is not saved: ") +
+                                       (store ? "no SaveFile key is set" : "the scene has no preference store"));
+        return;
+    }
+    std::string record = std::to_string(YoutCurrentCoin);
+    for (const Item& item : NumberItem) record += "," + std::to_string(item.CurrentNumber);
+    store->SetString(SaveFile, record);
+    store->Save();
+    engine::Log::Info("Shop", "Saved");
+}
+
+void Shop::LoadGame() {
+    engine::Preferences* store = Store();
+    if (!store || SaveFile.empty()) {
+        engine::Log::Warning("Shop", std::string("the shop record is not loaded: ") +
+                                         (store ? "no SaveFile key is set" : "the scene has no preference store"));
+        return;
+    }
+    // No record yet: the authored balance and stock stand until the first save.
+    if (!store->HasKey(SaveFile)) return;
+    const std::string text = store->GetString(SaveFile);
+    const std::string where = "record '" + SaveFile + "'";
+    const std::vector<std::string_view> parts = SplitAtCommas(text);
+    bool damaged = false;
+    auto fieldProblem = [&](size_t field, const std::string& what, std::string_view value, const std::string& keeps) {
+        engine::Log::Error("Shop", where + ": field " + std::to_string(field + 1) + " (" + what + ") '" +
+                                       std::string(value) + "' is not a whole number; " + keeps);
+        damaged = true;
+    };
+
+    if (std::optional<int> balance = ParseCount(parts[0]))
+        YoutCurrentCoin = *balance;
+    else
+        fieldProblem(0, "the balance", parts[0], "the balance stays " + std::to_string(YoutCurrentCoin));
+
+    const size_t values = parts.size() - 1;
+    for (size_t k = 1; k < parts.size() && k - 1 < NumberItem.size(); ++k) {
+        Item& item = NumberItem[k - 1];
+        if (std::optional<int> count = ParseCount(parts[k]))
+            item.CurrentNumber = *count;
+        else
+            fieldProblem(k, "item " + std::to_string(k - 1), parts[k],
+                         "the item keeps " + std::to_string(item.CurrentNumber));
+    }
+    if (values < NumberItem.size()) {
+        engine::Log::Error("Shop", where + " '" + text + "' holds " + std::to_string(values) + " item counts for " +
+                                       std::to_string(NumberItem.size()) + " items; field " +
+                                       std::to_string(values + 2) + " (item " + std::to_string(values) +
+                                       ") on is missing and those items keep their counts");
+        damaged = true;
+    } else if (values > NumberItem.size()) {
+        engine::Log::Warning("Shop", where + " '" + text + "' holds " + std::to_string(values) + " item counts for " +
+                                         std::to_string(NumberItem.size()) + " items; the last " +
+                                         std::to_string(values - NumberItem.size()) + " are ignored");
+        damaged = true;
+    }
+    // The next save rewrites the record from what was read; the text as it
+    // was stays beside it for whoever looks into the problem.
+    if (damaged) {
+        store->SetString(SaveFile + ".unreadable", text);
+        store->Save();
+    }
+}
+
+void Shop::OnApplicationPause(bool paused) {
+    if (paused) SaveGame();
+}
+
+void Shop::OnApplicationQuit() { SaveGame(); }
+
+void Shop::OnUpdate() {
+    const engine::Input* input = engine::Services::main ? engine::Services::main->input : nullptr;
+    if (input && input->GetKeyUp(engine::Key::Escape)) BackKey();
+}
+
+void Shop::BackKey() {
+    UIServer* server = UIServer::main;
+    // The back key is the player's: dropped during a page transition like a
+    // tap, so a press while the start screen animates away does not quit.
+    if (server && server->busy()) return;
+    if (Shown(StartScreen)) {
+        if (quitApplication)
+            quitApplication();
+        else
+            engine::Log::Warning("Shop", "back key on the start screen: the app has set no way to quit");
+        return;
+    }
+    if (!server) return;
+    if (Shown(ShopScreen))
+        server->ShowPreviousPageOnTap();
+    else if (Shown(LevelList) && Shown(LevelSelected))
+        server->ShowPageOnTap("LevelList");
+    else if (Shown(LevelList))
+        server->ShowPageOnTap("MainMenu");
+    else if (Shown(Field))
+        server->ShowPageOnTap("Pause");
+}

@@ -1,0 +1,102 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Component.hpp"
+#include "platform/Ref.hpp"
+
+namespace engine {
+class GameObject;
+class Preferences;
+class TextRenderer;
+}  // namespace engine
+
+// One stock entry of the shop; its index in the list is its identity:
+// 0 extra time, 1 extra moves, 2 cut, 3 free bombs, 4 switch, 5 shake, 6 finger.
+struct Item {
+    int Price = 0;          // coins for one purchase of 5 units
+    int CurrentNumber = 0;  // units the player holds
+};
+
+// The player's coins and item stock, the shop and play screen counters, the
+// saved record and the back key of the menu screens. One instance, on an
+// object that stays enabled for the whole run.
+//
+// Coins: the balance `YoutCurrentCoin` is what the player owns; the play
+// counter `YourCoin` is what the play screen shows during a level: the balance
+// at StartGame plus the coins of the bombs made since. EndGame, when the win
+// panel shows, adds the level's earnings (the play counter's growth since
+// StartGame) to the balance, once per play; a lost or left level keeps none.
+// Balance changes during a level (a purchase, a coin pack) move the play
+// counter with them, so they are neither lost nor counted twice.
+//
+// Saved record, under the key SaveFile: the balance, then every item's
+// CurrentNumber in index order, decimal, joined by single commas
+// ("120,3,2,0,0,1,0,0"). Written after every change of the balance or the
+// stock, when the app goes to the background and when it quits. The play
+// counter is not saved.
+class Shop : public engine::Component {
+public:
+    static Shop* Main;
+
+    std::vector<Item> NumberItem;
+    int YourCoin = 0;         // play counter
+    int YoutCurrentCoin = 0;  // balance
+    engine::Ref<engine::TextRenderer> CoinIG;   // play screen: YourCoin
+    engine::Ref<engine::TextRenderer> CointIS;  // shop screen: YoutCurrentCoin
+    std::vector<engine::Ref<engine::TextRenderer>> ShowItemNumberIS;  // label i: item i
+    std::vector<engine::Ref<engine::TextRenderer>> ShowItemNumberIG;  // label i: item i + 2
+    std::string SaveFile;
+    // Tested by the back key; a screen counts while it and its parents are active.
+    engine::Ref<engine::GameObject> StartScreen, ShopScreen, LevelList, LevelSelected, Field, PauseMenu;
+    // What the back key on the start screen calls; the app sets it.
+    std::function<void()> quitApplication;
+
+    int GetItem(int numberIndex) const;
+    // Without a lower bound: callers test GetItem first.
+    void TakeItem(int ItemNumber);
+    // A buy button: 5 units for the item's price, or nothing without the coins.
+    void AddItem(int ItemNumber);
+    void StartGame();
+    void EndGame();
+    // A bomb's coins, into the play counter.
+    void AddCoin(int number);
+    int GetCurrentCoin() const { return YoutCurrentCoin; }
+    // A paid coin pack, into the balance.
+    void AddCurrentCoin(int coinNum);
+
+    void UpdateItemIS(int index);
+    void UpdateItemIG(int index);
+    void UpdateCoinIS();
+    void ShowCoinIG();
+    void UpdateAllIS();
+    // The stock labels now, the coin label 0.2 s of game time later.
+    void UpdateAllIG();
+
+    void LoadGame();
+    void SaveGame();
+    // Called by the app: going to the background (a phone may end the process
+    // there without notice) and quitting.
+    void OnApplicationPause(bool paused);
+    void OnApplicationQuit();
+
+    // Between StartGame and EndGame of a level not yet committed.
+    bool playOpen() const { return playOpen_; }
+
+protected:
+    void OnCreate() override;
+    void OnEnable() override;
+    void OnUpdate() override;
+    void OnDestroy() override;
+
+private:
+    static engine::Preferences* Store();
+    bool ValidItem(int index, const char* operation) const;
+    void ChangeBalance(int delta);
+    void BackKey();
+    engine::Routine ShowCoinIGLater();
+
+    int playStartCoin_ = 0;
+    bool playOpen_ = false;
+};
