@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -64,13 +65,23 @@ void Component::StopAllRoutines() {
     for (RoutineState* s : copy) ReleaseRoutine(s);
 }
 
-std::string Component::DebugName() const {
-    const char* mangled = typeid(*this).name();
+namespace {
+
+std::string Demangled(const std::type_info& type) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
                                                      std::free);
-    std::string type = status == 0 && demangled ? demangled.get() : mangled;
-    return "'" + gameObject_->name() + "' (" + type + ")";
+    return status == 0 && demangled ? demangled.get() : type.name();
+}
+
+}  // namespace
+
+std::string Component::DebugName() const { return "'" + gameObject_->name() + "' (" + Demangled(typeid(*this)) + ")"; }
+
+void DeadRefAccess(const std::type_info& refType) {
+    std::fprintf(stderr, "%s dereferenced, but its target is null or destroyed\n", Demangled(refType).c_str());
+    std::fflush(stderr);
+    std::abort();
 }
 
 }  // namespace engine

@@ -81,6 +81,8 @@ void GameObject::SetParent(GameObject* parent, bool keepWorldPosition) {
     }
     RefreshDestroyMark(parent && parent->destroyMarked_);
     RefreshActiveInHierarchy(parent ? parent->activeInHierarchy_ : true);
+    // Under a parent whose destruction hooks are running: it goes with it (see Scene::CreateObject).
+    if (parent && parent->dead_) scene_.Destroy(this);
 }
 
 void GameObject::AttachComponent(std::unique_ptr<Component> owned) {

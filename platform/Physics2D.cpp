@@ -26,9 +26,8 @@ bool NearerFirst(const Collider2D* a, const Collider2D* b) {
     return IndexOnObject(*a) > IndexOnObject(*b);
 }
 
-template <class T>
 void Collect(Scene& scene, const Vector2& point, std::vector<Collider2D*>& out) {
-    for (T* collider : scene.FindObjectsOfType<T>())
+    for (Collider2D* collider : scene.FindObjectsOfType<Collider2D>())
         if (collider->enabled() && collider->OverlapPoint(point)) out.push_back(collider);
 }
 
@@ -57,16 +56,14 @@ bool BoxCollider2D::OverlapPoint(const Vector2& worldPoint) const {
 
 std::vector<Collider2D*> Physics2D::OverlapPointAll(Scene& scene, const Vector2& point) {
     std::vector<Collider2D*> hits;
-    Collect<CircleCollider2D>(scene, point, hits);
-    Collect<BoxCollider2D>(scene, point, hits);
+    Collect(scene, point, hits);
     std::sort(hits.begin(), hits.end(), NearerFirst);
     return hits;
 }
 
 Collider2D* Physics2D::OverlapPoint(Scene& scene, const Vector2& point) {
     std::vector<Collider2D*> hits;
-    Collect<CircleCollider2D>(scene, point, hits);
-    Collect<BoxCollider2D>(scene, point, hits);
+    Collect(scene, point, hits);
     return hits.empty() ? nullptr : *std::min_element(hits.begin(), hits.end(), NearerFirst);
 }
 

@@ -34,8 +34,9 @@ public:
     bool OverlapPoint(const Vector2& worldPoint) const override;
 };
 
-// Point queries over the enabled colliders of active objects (objects marked
-// for destruction still count until they are gone, like every other query).
+// Point queries over the enabled colliders of active objects, of any class
+// derived from Collider2D (objects marked for destruction still count until
+// they are gone, like every other query).
 //
 // Order: nearest the camera first, i.e. the smallest world z; on equal z the
 // newest object first (it is the one created over the others), and on one

@@ -1,8 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <typeinfo>
 #include <utility>
 
 namespace engine {
+
+// Stops the program with a message naming the handle's type (Component.cpp).
+[[noreturn]] void DeadRefAccess(const std::type_info& refType);
 
 // Shared between a tracked object and every Ref to it. The object clears
 // `alive` as it dies; the token itself lives until the last Ref lets go.
@@ -55,9 +59,11 @@ public:
     }
     ~Ref() { Release(token_); }
 
+    // get() and the bool test are the ways to ask; -> and * on a null or dead
+    // target stop a debug build at the fault instead of at some later crash.
     T* get() const { return token_ && token_->alive ? target_ : nullptr; }
-    T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
+    T* operator->() const { return Checked(); }
+    T& operator*() const { return *Checked(); }
     explicit operator bool() const { return get() != nullptr; }
     void reset() { *this = Ref(); }
 
@@ -65,6 +71,14 @@ public:
     friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
 
 private:
+    T* Checked() const {
+        T* target = get();
+#ifndef NDEBUG
+        if (!target) DeadRefAccess(typeid(Ref));
+#endif
+        return target;
+    }
+
     T* target_ = nullptr;
     LifeToken* token_ = nullptr;
 };

@@ -74,9 +74,14 @@ void Routine::promise_type::RoutineAwaiter::await_suspend(Handle h) const {
     RoutineState* parent = h.promise().state;
     parent->wait = WaitKind::Routine;
     parent->awaiting = child;
+    parent->awaitingInline = inlineChild;
     RetainRoutine(child);
     child->waiters.push_back(parent);
     RetainRoutine(parent);
+}
+
+void Routine::promise_type::RoutineAwaiter::await_resume() const {
+    if (self->raised) std::rethrow_exception(std::exchange(self->raised, {}));
 }
 
 Routine::promise_type::ClockAwaiter Routine::promise_type::await_transform(Wait::ClockQuery) {
@@ -85,19 +90,25 @@ Routine::promise_type::ClockAwaiter Routine::promise_type::await_transform(Wait:
 
 Routine::promise_type::RoutineAwaiter Routine::promise_type::await_transform(Routine child) {
     Routine::Handle frame = child.Release();
-    if (!frame) return {nullptr};
+    if (!frame) return {nullptr, state, true};
     Scheduler* scheduler = state->scheduler;
     RoutineState* c = scheduler->Launch(state->owner, frame);
     RetainRoutine(c);
+    c->startingInline = true;
     scheduler->Resume(c);
+    c->startingInline = false;
     const bool active = c->status == RoutineState::Status::Active;
+    if (!active && c->failure) state->raised = c->failure;
     ReleaseRoutine(c);
     // While active, the owner's list keeps `c` alive until the awaiter links to it.
-    return {active ? c : nullptr};
+    return {active ? c : nullptr, state, true};
 }
 
 Routine::promise_type::RoutineAwaiter Routine::promise_type::await_transform(const RoutineHandle& other) {
-    return {other.state()};
+    RoutineState* s = other.state();
+    // Like a finished future: a routine that already failed fails its late waiters too.
+    if (s && s->status != RoutineState::Status::Active && s->failure) state->raised = s->failure;
+    return {s, state, false};
 }
 
 Scheduler::~Scheduler() {
@@ -148,7 +159,8 @@ void Scheduler::Stop(RoutineState* s) {
 void Scheduler::Finish(RoutineState* s) {
     if (s->status != RoutineState::Status::Active) return;
     RetainRoutine(s);
-    const bool completed = s->frame && s->frame.done() && !s->failure && !s->stopRequested;
+    const bool failed = s->failure != nullptr;
+    const bool completed = s->frame && s->frame.done() && !failed && !s->stopRequested;
     s->status = completed ? RoutineState::Status::Finished : RoutineState::Status::Stopped;
 
     if (RoutineState* child = s->awaiting) {
@@ -158,7 +170,8 @@ void Scheduler::Finish(RoutineState* s) {
             w.erase(it);
             ReleaseRoutine(s);
         }
-        Stop(child);
+        // A routine awaited by handle belongs to someone else and goes on.
+        if (std::exchange(s->awaitingInline, false)) Stop(child);
         ReleaseRoutine(child);
     }
 
@@ -167,12 +180,7 @@ void Scheduler::Finish(RoutineState* s) {
         frame.destroy();  // locals' destructors run here
     }
 
-    if (s->failure) {
-        std::string who = s->owner ? s->owner->DebugName() : std::string("(no owner)");
-        std::string message = "routine of " + who + " stopped by an exception: " + Describe(s->failure);
-        Log::Error("Routine", message);
-        if (FailureHandlerSlot()) FailureHandlerSlot()(message);
-    }
+    if (failed) ReportFailure(*s);
 
     if (Component* owner = s->owner) {
         s->owner = nullptr;
@@ -188,12 +196,16 @@ void Scheduler::Finish(RoutineState* s) {
     for (RoutineState* w : waiters) {
         if (w->awaiting == s) {
             w->awaiting = nullptr;
+            w->awaitingInline = false;
             ReleaseRoutine(s);
         }
         if (w->status == RoutineState::Status::Active) {
+            if (failed) w->raised = s->failure;
             // A routine that ended carries its waiter on at once; one that was
-            // stopped lets it go on in the next routine phase, never from inside Stop.
-            if (completed)
+            // stopped lets it go on in the next routine phase, never from inside
+            // Stop. A waiter whose owner is dying never resumes (Due refuses it)
+            // and ends with its owner.
+            if ((completed || failed) && !OwnerDying(*w))
                 Resume(w);
             else
                 Enqueue(w, WaitKind::Ready, 0);
@@ -201,6 +213,24 @@ void Scheduler::Finish(RoutineState* s) {
         ReleaseRoutine(w);
     }
     ReleaseRoutine(s);
+}
+
+bool Scheduler::OwnerDying(const RoutineState& s) { return s.owner && s.owner->IsDestroying(); }
+
+void Scheduler::ReportFailure(const RoutineState& s) {
+    // Handed on when a routine will resume with it; only a failure nobody
+    // takes is an error (and fails a test).
+    bool handedOn = s.startingInline;
+    for (const RoutineState* w : s.waiters)
+        handedOn |= w->status == RoutineState::Status::Active && !OwnerDying(*w);
+    const std::string who = s.owner ? s.owner->DebugName() : std::string("(no owner)");
+    const std::string message = "routine of " + who + " stopped by an exception: " + Describe(s.failure);
+    if (handedOn) {
+        Log::Warning("Routine", message + " (raised again in the routine awaiting it)");
+        return;
+    }
+    Log::Error("Routine", message);
+    if (FailureHandlerSlot()) FailureHandlerSlot()(message);
 }
 
 void Scheduler::Enqueue(RoutineState* s, WaitKind kind, double seconds) {
@@ -215,7 +245,7 @@ void Scheduler::Enqueue(RoutineState* s, WaitKind kind, double seconds) {
 }
 
 bool Scheduler::Due(const RoutineState& s) const {
-    if (s.owner && s.owner->IsDestroying()) return false;
+    if (OwnerDying(s)) return false;
     const uint64_t frame = time_.frameCount();
     switch (s.wait) {
         case WaitKind::Ready: return true;

@@ -35,7 +35,9 @@ private:
 };
 
 // Weak view of a started routine. Awaiting it waits until it ends; awaiting one
-// that has ended or was stopped resumes at once.
+// that has ended or was stopped resumes at once. An exception that ends it is
+// raised again in every routine awaiting it. Stopping the awaiting routine
+// leaves this one running.
 class RoutineHandle {
 public:
     RoutineHandle() = default;
@@ -92,8 +94,11 @@ struct RoutineState {
     uint64_t waitFrame = 0;  // frame in which the wait began; a wait never ends in that frame
     double waitUntil = 0;
     RoutineState* awaiting = nullptr;    // the routine this one waits for
+    bool awaitingInline = false;         // `awaiting` was started by this one's await, so it stops with this one
+    bool startingInline = false;         // first run inside the await that started it: that routine takes its exception
     std::vector<RoutineState*> waiters;  // routines waiting for this one
-    std::exception_ptr failure;
+    std::exception_ptr failure;          // what escaped this routine
+    std::exception_ptr raised;           // an awaited routine's failure, raised again here when this one resumes
 };
 
 struct Routine::promise_type {
@@ -114,9 +119,11 @@ struct Routine::promise_type {
     };
     struct RoutineAwaiter {
         RoutineState* child;  // null when there is nothing to wait for
+        RoutineState* self;
+        bool inlineChild;
         bool await_ready() const noexcept;
         void await_suspend(Handle h) const;
-        void await_resume() const noexcept {}
+        void await_resume() const;
     };
     struct ClockAwaiter {
         const Time* time;
@@ -129,7 +136,8 @@ struct Routine::promise_type {
     TimedAwaiter await_transform(Wait::GameSecondsWait w) { return {WaitKind::GameTime, w.seconds}; }
     TimedAwaiter await_transform(Wait::RealSecondsWait w) { return {WaitKind::RealTime, w.seconds}; }
     ClockAwaiter await_transform(Wait::ClockQuery);
-    // Starts the child at once, owned by the same component, and waits for it.
+    // Starts the child at once, owned by the same component, and waits for it;
+    // stopping this routine stops the child too.
     RoutineAwaiter await_transform(Routine child);
     RoutineAwaiter await_transform(const RoutineHandle& other);
 };
@@ -159,6 +167,8 @@ private:
     RoutineState* Launch(Component* owner, Routine::Handle frame);
     void Resume(RoutineState* state);
     void Finish(RoutineState* state);
+    void ReportFailure(const RoutineState& state);
+    static bool OwnerDying(const RoutineState& state);
     void Enqueue(RoutineState* state, WaitKind kind, double seconds);
     bool Due(const RoutineState& state) const;
 

@@ -1,7 +1,6 @@
 #include "platform/Scene.hpp"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "platform/Backend.hpp"
 #include "platform/Log.hpp"
@@ -64,6 +63,9 @@ GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
     } else {
         roots_.push_back(&object);
     }
+    // A parent whose destruction hooks are running has already walked its
+    // children; this one is destroyed with it, later in the same destroy phase.
+    if (parent && parent->dead_) Destroy(&object);
     return object;
 }
 
@@ -200,9 +202,17 @@ void Scene::RemoveDead() {
     std::erase_if(updateList_, isDead);
     std::erase_if(lateUpdateList_, isDead);
 
-    std::unordered_set<std::type_index> types;
-    for (Component* c : deadComponents_) types.insert(std::type_index(typeid(*c)));
-    for (const std::type_index& t : types) std::erase_if(byType_[t], isDead);
+    std::vector<std::vector<Component*>*> lists;
+    auto touch = [&lists](std::vector<Component*>& list) {
+        if (std::find(lists.begin(), lists.end(), &list) == lists.end()) lists.push_back(&list);
+    };
+    for (Component* c : deadComponents_) {
+        TypeList& type = types_[std::type_index(typeid(*c))];
+        --type.exactCount;
+        if (!type.isA) touch(type.components);
+        for (TypeList* query : type.joins) touch(query->components);
+    }
+    for (std::vector<Component*>* list : lists) std::erase_if(*list, isDead);
 
     for (GameObject* o : deadObjects_) {
         auto named = byName_.find(o->name_);
@@ -242,7 +252,43 @@ void Scene::RemoveDead() {
     objectGraveyard.clear();
 }
 
-void Scene::OnComponentAttached(Component& c) { byType_[std::type_index(typeid(c))].push_back(&c); }
+void Scene::OnComponentAttached(Component& c) {
+    TypeList& type = types_[std::type_index(typeid(c))];
+    if (type.queriesChecked < queries_.size()) CatchUp(type, c);
+    ++type.exactCount;
+    if (!type.isA) type.components.push_back(&c);
+    for (TypeList* list : type.joins) list->components.push_back(&c);
+}
+
+// Whether a type belongs to a queried list depends on the type alone, so one
+// component answers for all of its type.
+void Scene::CatchUp(TypeList& type, const Component& sample) const {
+    for (; type.queriesChecked < queries_.size(); ++type.queriesChecked) {
+        TypeList* query = queries_[type.queriesChecked];
+        if (query->isA(&sample)) type.joins.push_back(query);
+    }
+}
+
+const std::vector<Component*>& Scene::BuildQuery(std::type_index type, bool (*isA)(const Component*)) const {
+    TypeList& query = types_[type];
+    query.isA = isA;
+    queries_.push_back(&query);
+    std::vector<Component*> found;
+    int sources = 0;
+    for (auto& [t, other] : types_) {
+        // A type with no components now is tested when its next one comes.
+        if (other.exactCount == 0) continue;
+        auto exactly = [&t](const Component* c) { return std::type_index(typeid(*c)) == t; };
+        CatchUp(other, **std::find_if(other.components.begin(), other.components.end(), exactly));
+        if (other.joins.empty() || other.joins.back() != &query) continue;
+        std::copy_if(other.components.begin(), other.components.end(), std::back_inserter(found), exactly);
+        ++sources;
+    }
+    if (sources > 1)
+        std::sort(found.begin(), found.end(), [](Component* a, Component* b) { return a->order_ < b->order_; });
+    query.components = std::move(found);
+    return query.components;
+}
 
 void Scene::OnRenamed(GameObject& object, const std::string& oldName) {
     auto it = byName_.find(oldName);

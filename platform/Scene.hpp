@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -32,7 +33,9 @@ public:
 
     // First active object of that name (a hash probe, never a scan).
     GameObject* Find(std::string_view name) const;
-    // Components of exactly type T on active objects, in creation order.
+    // Components of type T or of a class derived from it, on active objects, in
+    // creation order. The first query for a T builds its list once from the
+    // per-type registry; from then on the registry keeps it up to date.
     template <class T>
     std::vector<T*> FindObjectsOfType() const;
     template <class T>
@@ -75,6 +78,30 @@ private:
     void OnRenamed(GameObject& object, const std::string& oldName);
     void OnParentChanged(GameObject& object, GameObject* oldParent);
 
+    // Per-type registry: an entry per type that has had a component or been
+    // queried. Until its type is queried, `components` holds the components of
+    // exactly that type; once queried (`isA` set), those of the type and of every
+    // type derived from it. `joins` lists the queried lists that a component of
+    // exactly this type belongs to (its own among them once queried).
+    struct TypeList {
+        std::vector<Component*> components;  // creation order
+        bool (*isA)(const Component*) = nullptr;
+        std::vector<TypeList*> joins;
+        size_t exactCount = 0;      // components of exactly this type
+        size_t queriesChecked = 0;  // prefix of queries_ already tested against this type
+    };
+    template <class T>
+    static bool IsA(const Component* c) {
+        return dynamic_cast<const T*>(c) != nullptr;
+    }
+    const std::vector<Component*>& ComponentsOf(std::type_index type, bool (*isA)(const Component*)) const {
+        auto it = types_.find(type);
+        if (it != types_.end() && it->second.isA) return it->second.components;
+        return BuildQuery(type, isA);
+    }
+    const std::vector<Component*>& BuildQuery(std::type_index type, bool (*isA)(const Component*)) const;
+    void CatchUp(TypeList& exact, const Component& sample) const;
+
     struct NameHash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -86,7 +113,9 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> roots_;
     std::unordered_map<std::string, std::vector<GameObject*>, NameHash, std::equal_to<>> byName_;
-    std::unordered_map<std::type_index, std::vector<Component*>> byType_;
+    // Node-based, so TypeList addresses stay put as it grows.
+    mutable std::unordered_map<std::type_index, TypeList> types_;
+    mutable std::vector<TypeList*> queries_;  // queried types, in the order first asked
     std::vector<Component*> startQueue_;
     std::vector<Component*> updateList_;
     std::vector<Component*> lateUpdateList_;
@@ -101,19 +130,17 @@ private:
 
 template <class T>
 std::vector<T*> Scene::FindObjectsOfType() const {
+    static_assert(std::is_base_of_v<Component, T>);
     std::vector<T*> out;
-    auto it = byType_.find(std::type_index(typeid(T)));
-    if (it == byType_.end()) return out;
-    for (Component* c : it->second)
+    for (Component* c : ComponentsOf(std::type_index(typeid(T)), &IsA<T>))
         if (c->gameObject().activeInHierarchy()) out.push_back(static_cast<T*>(c));
     return out;
 }
 
 template <class T>
 T* Scene::FindObjectOfType() const {
-    auto it = byType_.find(std::type_index(typeid(T)));
-    if (it == byType_.end()) return nullptr;
-    for (Component* c : it->second)
+    static_assert(std::is_base_of_v<Component, T>);
+    for (Component* c : ComponentsOf(std::type_index(typeid(T)), &IsA<T>))
         if (c->gameObject().activeInHierarchy()) return static_cast<T*>(c);
     return nullptr;
 }

@@ -15,10 +15,27 @@ SceneTest::SceneTest() {
 }
 
 SceneTest::~SceneTest() {
-    scene_.reset();
+    EndScene();
     engine::Scheduler::SetFailureHandler(nullptr);
     engine::Log::ResetSink();
     for (const std::string& e : errors_) ADD_FAILURE() << "unexpected error log: " << e;
+}
+
+void SceneTest::TearDown() { EndScene(); }
+
+void SceneTest::EndScene() {
+    if (!scene_) return;
+    // Stopped first, while every object is still there: a routine's locals
+    // undo what they hold before any OnDisable/OnDestroy runs.
+    std::vector<engine::GameObject*> objects(scene_->roots().begin(), scene_->roots().end());
+    for (size_t i = 0; i < objects.size(); ++i)
+        objects.insert(objects.end(), objects[i]->children().begin(), objects[i]->children().end());
+    std::vector<engine::Ref<engine::Component>> components;
+    for (engine::GameObject* o : objects)
+        for (const auto& c : o->components()) components.emplace_back(c.get());
+    for (const auto& ref : components)
+        if (engine::Component* c = ref.get()) c->StopAllRoutines();
+    scene_.reset();
 }
 
 void SceneTest::RunFrame() { scene_->RunFrame(backend_); }

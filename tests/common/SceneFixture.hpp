@@ -20,8 +20,17 @@ protected:
 
     SceneTest();
     ~SceneTest() override;
+    void TearDown() override;
 
     engine::Scene& scene() { return *scene_; }
+
+    // Stops every routine of every component, then destroys the scene; later
+    // calls do nothing. Runs in TearDown (before the fixture's own members go)
+    // and, if still needed, in the destructor. A test body whose locals are
+    // written by routines as they stop (a local's destructor in a routine's
+    // frame) calls it before it returns: gtest destroys the body's locals
+    // before any fixture hook runs.
+    void EndScene();
     engine::HeadlessBackend& backend() { return backend_; }
 
     void RunFrame();

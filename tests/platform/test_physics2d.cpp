@@ -116,6 +116,27 @@ TEST_F(Physics2DTest, InactiveObjectsAndDisabledCollidersAreIgnored) {
     EXPECT_EQ(Physics2D::OverlapPoint(scene(), {3, 3}), nullptr);
 }
 
+// A collider kind of the game's own, unknown to the engine: a plus-shaped cross.
+class CrossCollider2D : public Collider2D {
+public:
+    float arm = 1;
+
+    bool OverlapPoint(const Vector2& worldPoint) const override {
+        const Vector2 d = glm::abs(worldPoint - Vector2(transform().position()));
+        return (d.x <= arm && d.y <= 0.1f) || (d.y <= arm && d.x <= 0.1f);
+    }
+};
+
+TEST_F(Physics2DTest, ColliderKindsDerivedOutsideTheEngineTakePart) {
+    CrossCollider2D& cross = Place("cross", {0, 0, -1}).AddComponent<CrossCollider2D>();
+    Collider2D& box = Box(Place("box", {0, 0, 0}), {4, 4});
+    EXPECT_EQ(Physics2D::OverlapPointAll(scene(), {0.9f, 0}), (std::vector<Collider2D*>{&cross, &box}));
+    EXPECT_EQ(Physics2D::OverlapPoint(scene(), {0, -0.9f}), &cross);
+    EXPECT_EQ(Physics2D::OverlapPoint(scene(), {0.9f, 0.9f}), &box) << "between the arms";
+    cross.SetEnabled(false);
+    EXPECT_EQ(Physics2D::OverlapPoint(scene(), {0.9f, 0}), &box);
+}
+
 TEST_F(Physics2DTest, NearestTheCameraFirstThenNewestFirst) {
     Collider2D& back = Box(Place("back", {0, 0, 1}), {4, 4});
     GameObject& piece = Place("piece", {0, 0, -1});

@@ -38,6 +38,9 @@ using Log = std::vector<std::string>;
 class RoutineTest : public testing_support::SceneTest {
 protected:
     Host& host = scene().CreateObject("host").AddComponent<Host>();
+    // Sentinels count here. A fixture member outlives the scene, which ends in
+    // TearDown; a local of the test body would be gone before then.
+    int destroyed = 0;
     uint64_t frame() { return scene().time().frameCount(); }
 };
 
@@ -224,7 +227,6 @@ TEST_F(RoutineTest, AwaitingAnotherComponentsRoutineByHandle) {
 }
 
 TEST_F(RoutineTest, StoppingARoutineStopsTheOneItAwaitsAndRunsDestructors) {
-    int destroyed = 0;
     bool childFinished = false;
     RoutineHandle parent = host.StartRoutine([](int* destroyed, bool* childFinished) -> Routine {
         Sentinel s{destroyed};
@@ -262,7 +264,6 @@ TEST_F(RoutineTest, AWaiterOfAStoppedRoutineGoesOnInsteadOfHanging) {
 }
 
 TEST_F(RoutineTest, StopAllRoutinesEndsThemWhereTheyWait) {
-    int destroyed = 0;
     Log log;
     for (int i = 0; i < 3; ++i)
         host.StartRoutine([](int* destroyed, Log* log) -> Routine {
@@ -280,7 +281,6 @@ TEST_F(RoutineTest, StopAllRoutinesEndsThemWhereTheyWait) {
 }
 
 TEST_F(RoutineTest, DestroyingTheOwnerStopsItsRoutines) {
-    int destroyed = 0;
     Log log;
     GameObject& target = scene().CreateObject("target");
     engine::Ref<GameObject> targetRef(target);
@@ -304,7 +304,6 @@ TEST_F(RoutineTest, DestroyingTheOwnerStopsItsRoutines) {
 
 TEST_F(RoutineTest, StoppingItselfOrItsOwnerFromInsideOnlyMarks) {
     Log log;
-    int destroyed = 0;
     RoutineHandle self;
     self = host.StartRoutine([](Log* log, RoutineHandle* self) -> Routine {
         co_await Wait::NextFrame();
@@ -345,6 +344,149 @@ TEST_F(RoutineTest, AnExceptionIsLoggedWithItsOwnerAndStopsTheRoutine) {
     EXPECT_EQ(TakeErrors().size(), 1u);
 }
 
+TEST_F(RoutineTest, AnAwaitedRoutineThatEndsDoesNotResumeWaitersOfADyingOwner) {
+    Log log;
+    Host& worker = scene().CreateObject("worker").AddComponent<Host>();
+    // Marks the waiters' owner for destruction, then ends.
+    RoutineHandle job = worker.StartRoutine([](engine::Scene* scene, GameObject* waiters) -> Routine {
+        co_await Wait::NextFrame();
+        scene->Destroy(waiters);
+    }(&scene(), &host.gameObject()));
+    host.StartRoutine([](Log* log, int* destroyed, RoutineHandle job) -> Routine {
+        Sentinel s{destroyed};
+        co_await job;
+        log->push_back("waiter by handle resumed");
+    }(&log, &destroyed, job));
+    host.StartRoutine([](Log* log, int* destroyed, RoutineHandle job) -> Routine {
+        Sentinel s{destroyed};
+        co_await [](Log* log, RoutineHandle job) -> Routine {
+            co_await job;
+            log->push_back("inline child resumed");
+        }(log, job);
+        log->push_back("its parent resumed");
+    }(&log, &destroyed, job));
+    RunFrame();
+    EXPECT_FALSE(job.IsRunning());
+    EXPECT_TRUE(log.empty()) << log.front();
+    EXPECT_EQ(destroyed, 2) << "they end with their owner";
+}
+
+TEST_F(RoutineTest, ARoutineAwaitedByHandleGoesOnWhenItsWaiterEnds) {
+    enum class End { StopRoutine, StopAllRoutines, Hide, Destroy };
+    for (End end : {End::StopRoutine, End::StopAllRoutines, End::Hide, End::Destroy}) {
+        SCOPED_TRACE("end " + std::to_string(int(end)));
+        Host& session = scene().CreateObject("session").AddComponent<Host>();
+        Host& panel = scene().CreateObject("panel").AddComponent<Host>();
+        bool sessionDone = false, panelWentOn = false;
+        destroyed = 0;
+        RoutineHandle work = session.StartRoutine([](bool* done) -> Routine {
+            co_await Wait::Seconds(0.1);
+            *done = true;
+        }(&sessionDone));
+        RoutineHandle wait = panel.StartRoutine([](RoutineHandle work, bool* wentOn, int* destroyed) -> Routine {
+            Sentinel s{destroyed};
+            co_await work;
+            *wentOn = true;
+        }(work, &panelWentOn, &destroyed));
+        RunFrame();
+        switch (end) {
+            case End::StopRoutine: panel.StopRoutine(wait); break;
+            case End::StopAllRoutines: panel.StopAllRoutines(); break;
+            case End::Hide: panel.gameObject().SetActive(false); break;
+            case End::Destroy:
+                scene().Destroy(&panel.gameObject());
+                RunFrame();
+                break;
+        }
+        EXPECT_EQ(destroyed, 1);
+        EXPECT_TRUE(work.IsRunning());
+        RunSeconds(0.2);
+        EXPECT_TRUE(sessionDone);
+        EXPECT_FALSE(panelWentOn);
+        scene().Destroy(&session.gameObject());
+        if (end != End::Destroy) scene().Destroy(&panel.gameObject());
+        RunFrame();
+    }
+}
+
+// ---- Exceptions travel to the routine that awaits ----
+
+enum class Thrower { InlineAfterAWait, InlineBeforeItsFirstWait, ByHandle, ByHandleAlreadyFailed };
+struct FailureCase {
+    const char* name;
+    Thrower thrower;
+    bool caught;
+};
+
+class RoutineFailureTest : public RoutineTest, public testing::WithParamInterface<FailureCase> {};
+
+Routine Throw(bool waitFirst) {
+    if (waitFirst) co_await Wait::NextFrame();
+    throw std::runtime_error("bad level data");
+}
+
+Routine AwaitAndMaybeCatch(Thrower thrower, RoutineHandle other, bool catchIt, Log* log) {
+    try {
+        if (thrower == Thrower::InlineAfterAWait || thrower == Thrower::InlineBeforeItsFirstWait)
+            co_await Throw(thrower == Thrower::InlineAfterAWait);
+        else
+            co_await other;
+        log->push_back("no exception");
+    } catch (const std::runtime_error& e) {
+        if (!catchIt) throw;
+        log->push_back(std::string("caught ") + e.what());
+    }
+    log->push_back("went on");
+}
+
+TEST_P(RoutineFailureTest, IsLoggedWithItsOwnerAndRaisedAgainInTheWaiter) {
+    const FailureCase c = GetParam();
+    std::vector<std::string> failures;
+    engine::Scheduler::SetFailureHandler([&](const std::string& m) { failures.push_back(m); });
+    Host& worker = scene().CreateObject("worker").AddComponent<Host>();
+    RoutineHandle other;
+    if (c.thrower == Thrower::ByHandle) other = worker.StartRoutine(Throw(true));
+    if (c.thrower == Thrower::ByHandleAlreadyFailed) other = worker.StartRoutine(Throw(false));
+    Log log;
+    RoutineHandle waiter = host.StartRoutine(AwaitAndMaybeCatch(c.thrower, other, c.caught, &log));
+    RunFrames(2);
+    engine::Scheduler::SetFailureHandler(nullptr);
+
+    EXPECT_FALSE(waiter.IsRunning());
+    EXPECT_EQ(host.routineCount(), 0u);
+    EXPECT_EQ(log, c.caught ? (Log{"caught bad level data", "went on"}) : Log{});
+    // A failure nobody awaits yet is reported as it happens; one handed to a
+    // waiter is a warning, and fails the run only if the waiter does not catch it.
+    std::vector<std::string> expected;
+    if (c.thrower == Thrower::ByHandleAlreadyFailed) expected.push_back("'worker'");
+    if (!c.caught) expected.push_back("'host'");
+    ASSERT_EQ(failures.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NE(failures[i].find(expected[i]), std::string::npos) << failures[i];
+        EXPECT_NE(failures[i].find("bad level data"), std::string::npos) << failures[i];
+    }
+    EXPECT_EQ(TakeErrors().size(), expected.size());
+    if (c.thrower != Thrower::ByHandleAlreadyFailed) {
+        const char* owner = c.thrower == Thrower::ByHandle ? "'worker'" : "'host'";
+        int warnings = 0;
+        for (const engine::LogEntry& e : engine::Log::Recent("Routine"))
+            warnings += e.level == engine::LogLevel::Warning && e.message.find(owner) != std::string::npos;
+        EXPECT_EQ(warnings, 1) << "the routine that threw is logged with its owner";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RoutineFailureTest,
+    testing::Values(FailureCase{"InlineAfterAWait_Caught", Thrower::InlineAfterAWait, true},
+                    FailureCase{"InlineAfterAWait_NotCaught", Thrower::InlineAfterAWait, false},
+                    FailureCase{"InlineBeforeItsFirstWait_Caught", Thrower::InlineBeforeItsFirstWait, true},
+                    FailureCase{"InlineBeforeItsFirstWait_NotCaught", Thrower::InlineBeforeItsFirstWait, false},
+                    FailureCase{"ByHandle_Caught", Thrower::ByHandle, true},
+                    FailureCase{"ByHandle_NotCaught", Thrower::ByHandle, false},
+                    FailureCase{"ByHandleAlreadyFailed_Caught", Thrower::ByHandleAlreadyFailed, true},
+                    FailureCase{"ByHandleAlreadyFailed_NotCaught", Thrower::ByHandleAlreadyFailed, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 
 namespace {
@@ -352,7 +494,6 @@ namespace {
 class HiddenRoutineTest : public RoutineTest {};
 
 TEST_F(HiddenRoutineTest, HidingAnObjectEndsItsRoutinesAndRefusesNewOnes) {
-    int destroyed = 0;
     bool resumed = false;
     host.SetEnabled(false);  // a disabled component's routines run on; hiding is what ends them
     RoutineHandle h = host.StartRoutine([](int* destroyed, bool* resumed) -> Routine {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -215,6 +216,57 @@ TEST_F(SceneTest, FindObjectsOfTypeListsActiveInCreationOrder) {
     EXPECT_EQ(scene().FindObjectOfType<Plain>(), b.GetComponent<Plain>());
 }
 
+// A small hierarchy with an abstract base, as the game has for its blocks.
+class Shape : public Component {
+public:
+    virtual int Sides() const = 0;
+};
+class Square : public Shape {
+public:
+    int Sides() const override { return 4; }
+};
+class RedSquare : public Square {};
+class Triangle : public Shape {
+public:
+    int Sides() const override { return 3; }
+};
+
+TEST_F(SceneTest, FindObjectsOfTypeAnswersForBaseClassesToo) {
+    GameObject& a = scene().CreateObject("a");
+    GameObject& b = scene().CreateObject("b");
+    GameObject& c = scene().CreateObject("c");
+    Square& square = a.AddComponent<Square>();
+    b.AddComponent<Plain>();
+    RedSquare& red = c.AddComponent<RedSquare>();
+    // Triangle has no component yet: it joins the list when its first one comes.
+    EXPECT_EQ(scene().FindObjectsOfType<Shape>(), (std::vector<Shape*>{&square, &red}));
+    Triangle& triangle = b.AddComponent<Triangle>();
+    Square& second = b.AddComponent<Square>();
+    EXPECT_EQ(scene().FindObjectsOfType<Shape>(), (std::vector<Shape*>{&square, &red, &triangle, &second}));
+    EXPECT_EQ(scene().FindObjectsOfType<Square>(), (std::vector<Square*>{&square, &red, &second}));
+    EXPECT_EQ(scene().FindObjectsOfType<RedSquare>(), (std::vector<RedSquare*>{&red}));
+    EXPECT_EQ(scene().FindObjectOfType<Shape>(), &square);
+
+    a.SetActive(false);
+    EXPECT_EQ(scene().FindObjectsOfType<Shape>(), (std::vector<Shape*>{&red, &triangle, &second}));
+    EXPECT_EQ(scene().FindObjectOfType<Shape>(), &red);
+    a.SetActive(true);
+    scene().Destroy(&c);
+    scene().Destroy(&triangle);
+    RunFrame();
+    EXPECT_EQ(scene().FindObjectsOfType<Shape>(), (std::vector<Shape*>{&square, &second}));
+    EXPECT_EQ(scene().FindObjectsOfType<Square>(), (std::vector<Square*>{&square, &second}));
+
+    // Triangle has been seen but has no component when Component is first
+    // asked for; its next one still joins that list.
+    const size_t before = scene().FindObjectsOfType<Component>().size();
+    Triangle& again = a.AddComponent<Triangle>();
+    const std::vector<Component*> all = scene().FindObjectsOfType<Component>();
+    EXPECT_EQ(all.size(), before + 1);
+    EXPECT_NE(std::find(all.begin(), all.end(), &again), all.end());
+    EXPECT_EQ(scene().FindObjectsOfType<Shape>(), (std::vector<Shape*>{&square, &second, &again}));
+}
+
 TEST_F(SceneTest, MessagesReachEveryHandlerInComponentOrder) {
     GameObject& o = scene().CreateObject("o");
     o.AddComponent<Probe>(calls, "a");
@@ -267,6 +319,61 @@ TEST_F(SceneTest, ObjectsCreatedInOnDestroyStillGetCleanedUpWithTheScene) {
     EXPECT_NE(scene().Find("late"), nullptr);
 }
 
+// An object put under a parent whose destruction hooks are running goes with
+// it, whether the parent is the object whose hook does it or one that died
+// earlier in the same destroy phase; none is left with a deleted parent.
+enum class Attach { Create, Reparent };
+enum class Hook { ParentsOwnOnDestroy, LaterObjectsOnDestroy };
+struct DyingParentCase {
+    const char* name;
+    Attach attach;
+    Hook hook;
+};
+
+class DyingParentTest : public SceneTest, public testing::WithParamInterface<DyingParentCase> {};
+
+TEST_P(DyingParentTest, AChildAttachedDuringItsDestructionGoesWithIt) {
+    const DyingParentCase c = GetParam();
+    GameObject& parent = scene().CreateObject("parent");
+    parent.AddComponent<Probe>(calls, "parent");
+    GameObject& later = scene().CreateObject("later");
+    Probe& laterProbe = later.AddComponent<Probe>(calls, "later");
+    GameObject& adoptee = scene().CreateObject("adoptee");
+    adoptee.AddComponent<Probe>(calls, "adoptee");
+    Ref<GameObject> child;
+    auto attach = [&] {
+        if (c.attach == Attach::Create) {
+            GameObject& made = scene().CreateObject("made", &parent);
+            made.AddComponent<Probe>(calls, "made");
+            child = made;
+        } else {
+            adoptee.SetParent(&parent);
+            child = adoptee;
+        }
+    };
+    Probe& hooked = c.hook == Hook::ParentsOwnOnDestroy ? *parent.GetComponent<Probe>() : laterProbe;
+    hooked.onDestroy = attach;
+    scene().Destroy(&parent);
+    scene().Destroy(&later);
+    RunFrame();
+
+    EXPECT_FALSE(child) << "still alive under a deleted parent";
+    const std::string tag = c.attach == Attach::Create ? "made" : "adoptee";
+    EXPECT_NE(std::find(calls.begin(), calls.end(), tag + ":destroy"), calls.end()) << "its hooks ran";
+    EXPECT_EQ(scene().objectCount(), c.attach == Attach::Create ? 1u : 0u);
+    EXPECT_EQ(scene().Find("made"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DyingParentTest,
+                         testing::Values(DyingParentCase{"CreatedInItsOnDestroy", Attach::Create, Hook::ParentsOwnOnDestroy},
+                                         DyingParentCase{"ReparentedInItsOnDestroy", Attach::Reparent,
+                                                         Hook::ParentsOwnOnDestroy},
+                                         DyingParentCase{"CreatedLaterInThePhase", Attach::Create,
+                                                         Hook::LaterObjectsOnDestroy},
+                                         DyingParentCase{"ReparentedLaterInThePhase", Attach::Reparent,
+                                                         Hook::LaterObjectsOnDestroy}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SceneTest, StaticResetsRunForEveryNewScene) {
     static int value = 0;
     static bool registered = false;
@@ -315,6 +422,73 @@ TEST_F(Templates, ComponentsOfATemplateAllExistWithTheirValuesBeforeAnyOnCreate)
     // Outside a template, OnCreate runs inside AddComponent.
     Finder& alone = scene().CreateObject("alone").AddComponent<Finder>();
     EXPECT_FALSE(alone.sawPartner);
+}
+
+}  // namespace
+
+namespace {
+
+class Target : public engine::Component {
+public:
+    int value = 0;
+};
+
+// Death tests run first and in a child process; the name tells gtest which they are.
+class RefDeathTest : public testing_support::SceneTest {};
+
+TEST_F(RefDeathTest, ArrowAndStarOnANullOrDeadTargetStopADebugBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is compiled into debug builds only";
+#else
+    GameObject& o = scene().CreateObject("o");
+    Ref<Target> dead(&o.AddComponent<Target>());
+    scene().Destroy(&o);
+    RunFrame();
+    Ref<Target> none;
+    // Asking is quiet.
+    EXPECT_FALSE(dead);
+    EXPECT_EQ(dead.get(), nullptr);
+    EXPECT_FALSE(none);
+    const char* message = "engine::Ref<.*Target> dereferenced, but its target is null or destroyed";
+    EXPECT_DEATH(dead->value = 1, message);
+    EXPECT_DEATH((*none).value = 1, message);
+#endif
+}
+
+// A routine whose frame writes into the test body as it stops, the way holds
+// and counters do.
+struct Stamp {
+    std::vector<std::string>* log;
+    ~Stamp() { log->push_back("routine stopped"); }
+};
+
+class Noter : public engine::Component {
+public:
+    std::vector<std::string>* log = nullptr;
+
+protected:
+    void OnDisable() override { log->push_back("disable"); }
+    void OnDestroy() override { log->push_back("destroy"); }
+};
+
+class EndSceneTest : public testing_support::SceneTest {};
+
+TEST_F(EndSceneTest, StopsRoutinesBeforeAnyHookThenDestroysTheScene) {
+    std::vector<std::string> log;
+    GameObject& parent = scene().CreateObject("parent");
+    GameObject& child = scene().CreateObject("child", &parent);  // reached through its parent
+    Noter& noter = child.AddComponent<Noter>();
+    noter.log = &log;
+    noter.StartRoutine([](std::vector<std::string>* log) -> engine::Routine {
+        Stamp stamp{log};
+        co_await engine::Wait::Seconds(10);
+    }(&log));
+    noter.SetEnabled(false);  // a disabled component's routines run on, so it still has one to stop
+    RunFrame();
+    log.clear();
+    EndScene();
+    EXPECT_EQ(log, (std::vector<std::string>{"routine stopped", "destroy"}));
+    EndScene();  // a second call does nothing
 }
 
 }  // namespace
