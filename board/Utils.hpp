@@ -47,7 +47,7 @@ public:
     static std::string StringReplaceAt(const std::string& value, int index, char newchar);
 
     // The engine's engine::WaitFor under the name the board's code uses.
-    static engine::Routine WaitFor(std::function<bool()> condition, double delay) {
+    static engine::Wait::ConditionWait WaitFor(std::function<bool()> condition, double delay) {
         return engine::WaitFor(std::move(condition), delay);
     }
 };

@@ -1,7 +1,16 @@
 #include "pieces/Bombs.hpp"
 
+#include "menus/Shop.hpp"
 #include "pieces/SimpleChip.hpp"
+#include "session/AudioAssistant.hpp"
+#include "session/SessionAssistant.hpp"
 
-engine::Routine SimpleBomb::DestroyChipFunction() { return PlayFlyOff(*this, FlyOff{}); }
-engine::Routine CrossBomb::DestroyChipFunction() { return PlayFlyOff(*this, FlyOff{}); }
-engine::Routine ColorBomb::DestroyChipFunction() { return PlayFlyOff(*this, FlyOff{}); }
+void BombKind::OnCreate() {
+    ChipKind::OnCreate();
+    if (SessionAssistant::main) birth = SessionAssistant::main->eventCount;
+    AudioAssistant::Shot(creationSound_);
+    // Every bomb pays, whoever made it: a match, a booster, the level itself.
+    if (Shop::Main) Shop::Main->AddCoin(coins_);
+}
+
+engine::Routine BombKind::DestroyChipFunction() { return PlayFlyOff(*this, FlyOff{}); }

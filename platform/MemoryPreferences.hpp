@@ -21,6 +21,12 @@ public:
     void DeleteAll() override;
     void Save() override {}
 
+    // Every key and its value, in key order.
+    template <class F>
+    void ForEach(F&& visit) const {
+        for (const auto& [key, value] : values_) visit(key, value);
+    }
+
 private:
     std::map<std::string, std::variant<int, std::string>, std::less<>> values_;
 };

@@ -84,6 +84,11 @@ void Routine::promise_type::RoutineAwaiter::await_resume() const {
     if (self->raised) std::rethrow_exception(std::exchange(self->raised, {}));
 }
 
+void Routine::promise_type::ConditionAwaiter::await_suspend(Handle h) {
+    RoutineState* s = h.promise().state;
+    s->scheduler->EnqueueCondition(s, std::move(wait));
+}
+
 Routine::promise_type::ClockAwaiter Routine::promise_type::await_transform(Wait::ClockQuery) {
     return {&state->scheduler->time()};
 }
@@ -244,11 +249,41 @@ void Scheduler::Enqueue(RoutineState* s, WaitKind kind, double seconds) {
     }
 }
 
+void Scheduler::EnqueueCondition(RoutineState* s, Wait::ConditionWait wait) {
+    s->condition = std::move(wait.condition);
+    s->conditionDelay = wait.delay;
+    s->streak = false;
+    Enqueue(s, WaitKind::Condition, 0);
+    // The frame the wait begins in counts, as every later frame does, with its whole step.
+    if (s->condition && s->condition()) {
+        s->streak = true;
+        s->streakBegin = time_.realtimePrecise() - time_.unscaledDeltaTimePrecise();
+        s->streakEnd = time_.realtimePrecise();
+    }
+}
+
+bool Scheduler::ConditionMet(RoutineState& s) {
+    // The streak is a difference of two readings of the double real clock, so no
+    // rounding piles up; the slack absorbs the clock's last bits and a delay
+    // written as a float (0.7f is a little below 0.7), both far below one frame.
+    const double slack = 1e-6 * std::max(1.0, s.conditionDelay);
+    if (s.streak && s.streakEnd - s.streakBegin > s.conditionDelay + slack) return true;
+    if (s.condition && s.condition()) {
+        if (!s.streak) s.streakBegin = time_.realtimePrecise() - time_.unscaledDeltaTimePrecise();
+        s.streak = true;
+        s.streakEnd = time_.realtimePrecise();
+    } else {
+        s.streak = false;
+    }
+    return false;
+}
+
 bool Scheduler::Due(const RoutineState& s) const {
     if (OwnerDying(s)) return false;
     const uint64_t frame = time_.frameCount();
     switch (s.wait) {
         case WaitKind::Ready: return true;
+        case WaitKind::Condition: return frame > s.waitFrame;
         case WaitKind::NextFrame: return frame > s.waitFrame;
         case WaitKind::GameTime: return frame > s.waitFrame && time_.timePrecise() + kTimeSlack >= s.waitUntil;
         case WaitKind::RealTime: return frame > s.waitFrame && time_.realtimePrecise() + kTimeSlack >= s.waitUntil;
@@ -269,7 +304,10 @@ void Scheduler::RunPhase() {
             continue;
         }
         if (!Due(*s)) continue;
+        // A condition wait keeps its place in the queue until it is over.
+        if (s->wait == WaitKind::Condition && !ConditionMet(*s)) continue;
         queue_[i] = nullptr;
+        s->condition = nullptr;
         dropped = true;
         s->queued = false;
         s->wait = WaitKind::None;

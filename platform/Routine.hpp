@@ -68,6 +68,10 @@ struct RealSecondsWait {
     double seconds;
 };
 struct ClockQuery {};
+struct ConditionWait {
+    std::function<bool()> condition;
+    double delay;
+};
 
 // Resume in the routine phase of the next frame.
 inline NextFrameWait NextFrame() { return {}; }
@@ -77,9 +81,13 @@ inline GameSecondsWait Seconds(double seconds) { return {seconds}; }
 inline RealSecondsWait RealSeconds(double seconds) { return {seconds}; }
 // `const Time& time = co_await Wait::Clock();` gives the routine its scene's clocks without suspending.
 inline ClockQuery Clock() { return {}; }
+// Resume once `condition` has held on every frame for more than `delay` seconds
+// of real time; one false frame starts the count again. Checked where the
+// routine waits, so routines waiting this way resume in the order they began.
+inline ConditionWait Until(std::function<bool()> condition, double delay) { return {std::move(condition), delay}; }
 }  // namespace Wait
 
-enum class WaitKind : uint8_t { None, NextFrame, GameTime, RealTime, Routine, Ready };
+enum class WaitKind : uint8_t { None, NextFrame, GameTime, RealTime, Routine, Ready, Condition };
 
 struct RoutineState {
     uint32_t refs = 1;  // the owner's list holds the first reference
@@ -99,6 +107,12 @@ struct RoutineState {
     std::vector<RoutineState*> waiters;  // routines waiting for this one
     std::exception_ptr failure;          // what escaped this routine
     std::exception_ptr raised;           // an awaited routine's failure, raised again here when this one resumes
+    // A Wait::Until: the condition, its delay and the current streak of frames it held, on the real clock.
+    std::function<bool()> condition;
+    double conditionDelay = 0;
+    bool streak = false;
+    double streakBegin = 0;
+    double streakEnd = 0;
 };
 
 struct Routine::promise_type {
@@ -125,6 +139,12 @@ struct Routine::promise_type {
         void await_suspend(Handle h) const;
         void await_resume() const;
     };
+    struct ConditionAwaiter {
+        Wait::ConditionWait wait;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(Handle h);
+        void await_resume() const noexcept {}
+    };
     struct ClockAwaiter {
         const Time* time;
         bool await_ready() const noexcept { return true; }
@@ -136,6 +156,7 @@ struct Routine::promise_type {
     TimedAwaiter await_transform(Wait::GameSecondsWait w) { return {WaitKind::GameTime, w.seconds}; }
     TimedAwaiter await_transform(Wait::RealSecondsWait w) { return {WaitKind::RealTime, w.seconds}; }
     ClockAwaiter await_transform(Wait::ClockQuery);
+    ConditionAwaiter await_transform(Wait::ConditionWait w) { return {std::move(w)}; }
     // Starts the child at once, owned by the same component, and waits for it;
     // stopping this routine stops the child too.
     RoutineAwaiter await_transform(Routine child);
@@ -170,6 +191,9 @@ private:
     void ReportFailure(const RoutineState& state);
     static bool OwnerDying(const RoutineState& state);
     void Enqueue(RoutineState* state, WaitKind kind, double seconds);
+    void EnqueueCondition(RoutineState* state, Wait::ConditionWait wait);
+    // Whether a Wait::Until is over; if not, its condition is asked again for this frame.
+    bool ConditionMet(RoutineState& state);
     bool Due(const RoutineState& state) const;
 
     const Time& time_;

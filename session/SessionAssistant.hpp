@@ -103,6 +103,7 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnStart() override;
     void OnUpdate() override;
     void OnDestroy() override;
 
@@ -118,7 +119,7 @@ private:
     }
 
     // Ends once the board has been at rest for more than that many seconds of real time.
-    engine::Routine WaitForRest(double seconds) {
+    engine::Wait::ConditionWait WaitForRest(double seconds) {
         return engine::WaitFor([this] { return CanIWait(); }, seconds);
     }
     // Ends a live session at once: its routines, its board and the camera's view of it.

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "platform/Component.hpp"
 #include "platform/GameObject.hpp"
@@ -71,6 +73,40 @@ TEST_F(WaitForTest, OneFalseFrameStartsTheCountAgain) {
     RunSeconds(3);
     EXPECT_FALSE(done);
     host.StopAllRoutines();
+}
+
+// Two waits ending in the same frame resume in the order they began, even when
+// the later one was begun by a routine that runs earlier in each frame.
+TEST_F(WaitForTest, WaitsEndingTogetherResumeInTheOrderTheyBegan) {
+    bool quiet = false;
+    std::vector<std::string> order;
+    Host& early = scene().CreateObject("early").AddComponent<Host>();
+    // `early` polls every frame and begins its wait late; `host` begins at once.
+    early.StartRoutine([](bool* quiet, std::vector<std::string>* order) -> engine::Routine {
+        for (int i = 0; i < 20; ++i) co_await engine::Wait::NextFrame();
+        co_await engine::WaitFor([quiet] { return *quiet; }, 0.5);
+        order->push_back("late");
+    }(&quiet, &order));
+    host.StartRoutine([](bool* quiet, std::vector<std::string>* order) -> engine::Routine {
+        co_await engine::WaitFor([quiet] { return *quiet; }, 0.5);
+        order->push_back("first");
+    }(&quiet, &order));
+    RunFrames(40);
+    quiet = true;
+    ASSERT_TRUE(RunUntil([&] { return order.size() == 2; }, 120));
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "late"}));
+}
+
+TEST_F(WaitForTest, AStoppedWaitNeverAsksItsConditionAgain) {
+    int asked = 0;
+    engine::RoutineHandle h = host.StartRoutine([](int* asked) -> engine::Routine {
+        co_await engine::WaitFor([asked] { return ++*asked > 1000; }, 1.0);
+    }(&asked));
+    RunFrames(3);
+    h.Stop();
+    const int before = asked;
+    RunFrames(10);
+    EXPECT_EQ(asked, before);
 }
 
 TEST_F(WaitForTest, CountsRealTimeSoAPausedGameStillWaits) {

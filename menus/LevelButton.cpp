@@ -1,0 +1,70 @@
+#include "menus/LevelButton.hpp"
+
+#include <string>
+
+#include "board/FieldAssistant.hpp"
+#include "menus/CPanel.hpp"
+#include "menus/Shop.hpp"
+#include "menus/UIServer.hpp"
+#include "platform/GameObject.hpp"
+#include "platform/Renderers.hpp"
+#include "platform/Scene.hpp"
+#include "platform/ui/Button.hpp"
+#include "session/FieldCamera.hpp"
+#include "session/SessionAssistant.hpp"
+
+std::map<int, LevelButton*> LevelButton::all;
+
+namespace {
+const bool kRegistered = (engine::Scene::AddStaticReset([] { LevelButton::all.clear(); }), true);
+}
+
+int LevelButton::GetNumber() const {
+    const engine::GameObject* parent = gameObject().parent();
+    if (!parent) return 1;
+    const auto& siblings = parent->children();
+    for (size_t i = 0; i < siblings.size(); ++i)
+        if (siblings[i] == &gameObject()) return static_cast<int>(i) + 1;
+    return 1;
+}
+
+void LevelButton::OnCreate() {
+    const int number = GetNumber();
+    profile.level = number;
+    all[number] = this;
+    if (engine::Button* button = GetComponent<engine::Button>()) {
+        button->RemoveAllListeners();
+        button->AddListener([this] { OnClick(); });  // the button lives and dies with this object
+    }
+    label = GetComponentInChildren<engine::TextRenderer>();
+    gameObject().SetName(std::to_string(number));
+    if (engine::TextRenderer* text = label.get()) text->text = gameObject().name();
+}
+
+void LevelButton::OnDestroy() {
+    auto it = all.find(profile.level);
+    if (it != all.end() && it->second == this) all.erase(it);
+}
+
+void LevelButton::OnClick() {
+    if (CPanel::uiAnimation <= 0) LoadLevel();
+}
+
+void LevelButton::LoadLevel() {
+    LevelProfile::main = &profile;
+    if (UIServer::main) UIServer::main->ShowPage("LevelSelectedPopup");
+}
+
+void LevelButton::PlayLevel(int i) {
+    if (auto it = all.find(i); it != all.end()) it->second->OnClick();
+}
+
+void StarLevelButton::OnClick() {
+    if (CPanel::uiAnimation > 0 || !LevelProfile::main || !FieldAssistant::main || !SessionAssistant::main) return;
+    // The play counter starts from the balance before the level's first bombs pay into it.
+    if (Shop::Main) Shop::Main->StartGame();
+    FieldAssistant::main->CreateField();
+    SessionAssistant::main->StartSession(LevelProfile::main->target, LevelProfile::main->limitation);
+    if (FieldCamera::main) FieldCamera::main->ShowField();
+    if (UIServer::main) UIServer::main->ShowPage("Field");
+}

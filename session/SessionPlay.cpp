@@ -1,0 +1,170 @@
+#include <cmath>
+
+#include "board/FieldAssistant.hpp"
+#include "board/LevelProfile.hpp"
+#include "menus/CPanel.hpp"
+#include "menus/LevelButton.hpp"
+#include "menus/Shop.hpp"
+#include "menus/UIServer.hpp"
+#include "platform/WaitFor.hpp"
+#include "session/AudioAssistant.hpp"
+#include "session/FieldCamera.hpp"
+#include "session/SessionAssistant.hpp"
+
+namespace {
+void ShowPage(const char* page) {
+    if (UIServer::main) UIServer::main->ShowPage(page);
+}
+bool PanelClipRunning() { return CPanel::uiAnimation > 0; }
+}  // namespace
+
+void SessionAssistant::OnStart() {
+    if (AudioAssistant::main) AudioAssistant::main->PlayMusic("Menu");
+}
+
+void SessionAssistant::StartSession(FieldTarget sessionType, Limitation limitationType) {
+    StopAllRoutines();
+    wait = false;
+    sessionLevel_ = LevelProfile::main ? LevelProfile::main->level : 0;
+    sessionLimitation_ = limitationType;
+    if (AudioAssistant::main) AudioAssistant::main->PlayMusic("Field");
+    switch (limitationType) {
+        case Limitation::Time: StartRoutine(TimeLimitation()); break;
+        case Limitation::Moves: StartRoutine(MovesLimitation()); break;
+    }
+    switch (sessionType) {
+        case FieldTarget::Score: StartRoutine(ScoreSession()); break;
+        case FieldTarget::Jelly: StartRoutine(JellySession()); break;
+        case FieldTarget::Block: StartRoutine(BlockSession()); break;
+        case FieldTarget::Color: StartRoutine(ColorSession()); break;
+        case FieldTarget::SugarDrop: StartRoutine(SugarDropSession()); break;
+    }
+    StartRoutine(BaseSession());
+    StartRoutine(ShowingHintRoutine());
+    StartRoutine(ShuffleRoutine());
+    StartRoutine(FindingSolutionsRoutine());
+    StartRoutine(IllnessRoutine());
+}
+
+void SessionAssistant::AddExtraMoves() {
+    Shop* shop = Shop::Main;
+    if (!isPlaying || !shop || shop->GetItem(1) == 0) return;
+    shop->TakeItem(1);
+    movesCount += 5;
+    ShowPage("Field");
+    wait = false;
+}
+
+void SessionAssistant::AddExtraTime() {
+    Shop* shop = Shop::Main;
+    if (!isPlaying || !shop || shop->GetItem(0) == 0) return;
+    shop->TakeItem(0);
+    timeLeft += 15.0f;
+    ShowPage("Field");
+    wait = false;
+}
+
+void SessionAssistant::Continue() {
+    ShowPage("Field");
+    wait = false;
+}
+
+void SessionAssistant::EndPlay() {
+    StopAllRoutines();
+    isPlaying = false;
+    wait = false;
+    if (FieldAssistant* board = FieldAssistant::main; board && board->slotFolder) {
+        board->RemoveField();
+        if (FieldCamera::main) FieldCamera::main->HideField();
+    }
+}
+
+// A restart or a next level from a live session (the pause page, say) ends it
+// first: its routines would otherwise run on and end the next play for it.
+void SessionAssistant::RestartLevel() {
+    if (PanelClipRunning() || !LevelProfile::main) return;
+    auto it = LevelButton::all.find(LevelProfile::main->level);
+    if (it == LevelButton::all.end()) return;
+    EndPlay();
+    it->second->LoadLevel();
+}
+
+void SessionAssistant::PlayNextLevel() {
+    if (PanelClipRunning() || !LevelProfile::main) return;
+    auto it = LevelButton::all.find(LevelProfile::main->level + 1);
+    if (it == LevelButton::all.end()) return;
+    EndPlay();
+    it->second->LoadLevel();
+}
+
+void SessionAssistant::Quit() {
+    if (PanelClipRunning()) return;
+    StopAllRoutines();
+    StartRoutine(QuitCoroutine());
+}
+
+engine::Routine SessionAssistant::QuitCoroutine() {
+    isPlaying = false;
+    wait = false;
+    if (UIServer::main) UIServer::main->HideAll();
+    if (FieldCamera::main) co_await FieldCamera::main->HideFieldRoutine();
+    if (FieldAssistant::main) FieldAssistant::main->RemoveField();
+    ShowPage("LevelList");
+    if (AudioAssistant::main) AudioAssistant::main->PlayMusic("Menu");
+}
+
+namespace {
+// Shows the offer page again on each poll while it is not showing: a page switch
+// asked for while a panel clip ran, or another page opened over it, must not
+// leave the player at zero moves with nothing to press.
+void KeepOffering(const char* page) {
+    if (UIServer::main && UIServer::main->currentPage != page) UIServer::main->ShowPage(page);
+}
+}  // namespace
+
+engine::Routine SessionAssistant::MovesLimitation() {
+    outOfLimit = false;
+    while (movesCount > 0) {
+        co_await engine::Wait::Seconds(0.1);
+        if (movesCount <= 0) {
+            co_await WaitForRest(1.0);
+            if (!reachedTheTarget) {
+                ShowPage("NoMoreMoves");
+                wait = true;
+                while (wait) {
+                    co_await engine::Wait::Seconds(0.5);
+                    if (wait) KeepOffering("NoMoreMoves");
+                }
+            }
+        }
+    }
+    co_await WaitForRest(1.0);
+    outOfLimit = true;
+    limitationRoutineIsOver = true;
+}
+
+engine::Routine SessionAssistant::TimeLimitation() {
+    outOfLimit = false;
+    while (timeLeft > 0 && !targetRoutineIsOver) {
+        // One tick is a tenth of a second, counted whole: 600 ticks of a 60 s
+        // level leave exactly 0, where float subtraction would leave a remainder.
+        // Re-reading timeLeft each tick takes in the seconds bought meanwhile.
+        timeTicks_ = static_cast<int>(std::lround(timeLeft * 10.0f)) - 1;
+        timeLeft = static_cast<float>(timeTicks_) / 10.0f;
+        co_await engine::Wait::Seconds(0.1);
+        if (timeLeft <= 0) {
+            co_await WaitForRest(1.0);
+            if (!reachedTheTarget) {
+                ShowPage("NoMoreTime");
+                wait = true;
+                while (wait) {
+                    co_await engine::Wait::Seconds(0.5);
+                    if (wait) KeepOffering("NoMoreTime");
+                }
+            }
+        }
+    }
+    co_await WaitForRest(1.0);
+    if (timeLeft <= 0) outOfLimit = true;
+    limitationRoutineIsOver = true;
+}

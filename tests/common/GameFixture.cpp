@@ -1,0 +1,143 @@
+#include "tests/common/GameFixture.hpp"
+
+#include <stdexcept>
+
+#include "board/LevelFile.hpp"
+#include "content/GameScene.hpp"
+#include "menus/CPanel.hpp"
+#include "menus/LevelButton.hpp"
+#include "platform/Camera.hpp"
+#include "platform/GameObject.hpp"
+#include "platform/Services.hpp"
+#include "platform/ui/Button.hpp"
+#include "session/ControlAssistant.hpp"
+
+namespace testing_support {
+
+namespace {
+void Require(bool ok, const std::string& what) {
+    if (ok) return;
+    ADD_FAILURE() << what;
+    throw std::runtime_error(what);
+}
+}  // namespace
+
+GameTest::GameTest() {
+    engine::Services& services = scene().CreateObject("Services").AddComponent<engine::Services>();
+    services.preferences = &preferences;
+    services.audio = &backend().audio();
+    services.input = &backend().input();
+    backend().audio().SetClock(&scene().time());
+}
+
+LevelProfile GameTest::Level(std::string_view json) {
+    LevelLoadResult loaded = ParseLevel(json, "test level");
+    Require(loaded.profile.has_value(), "test level does not load: " + loaded.error);
+    return *loaded.profile;
+}
+
+void GameTest::BuildGame(std::vector<LevelProfile> levels) {
+    BuildGameScene(scene(), levels);
+    RunFrame();
+    Require(RunUntil([&] { return PanelsIdle(); }, 600), "the menus never settled");
+}
+
+bool GameTest::PanelsIdle() const { return CPanel::uiAnimation <= 0 && UIServer::main && !UIServer::main->busy(); }
+
+void GameTest::StartLevel(int n) {
+    auto it = LevelButton::all.find(n);
+    Require(it != LevelButton::all.end(), "no level button " + std::to_string(n));
+    it->second->OnClick();
+    Require(RunUntil([&] { return PanelsIdle(); }, 600), "the level popup never settled");
+    Require(Click("StartButton"), "the start button took no tap");
+    // The camera glides in for about 0.8 s.
+    RunSeconds(1);
+    Require(Settle(), "the new board never settled");
+}
+
+Chip* GameTest::ChipAt(int x, int y) {
+    Slot* s = board().GetSlot(x, y);
+    return s ? s->GetChip() : nullptr;
+}
+
+bool GameTest::DragSwap(int x, int y, Side side) {
+    const engine::Camera* camera = ControlAssistant::main->controlCamera.get();
+    const engine::Vector2 from = camera->WorldToScreenPoint(board().SlotPosition(x, y));
+    const engine::Vector2 to = camera->WorldToScreenPoint(
+        board().SlotPosition(x + Utils::SideOffsetX(side), y + Utils::SideOffsetY(side)));
+    backend().MouseDown(from);
+    RunFrame();
+    backend().MouseMove(to);
+    RunFrame();
+    const bool started = session().animate() > 0;
+    backend().MouseUp(to);
+    RunFrame();
+    return started;
+}
+
+bool GameTest::FindSwap(int& x, int& y, Side& side) {
+    const int w = board().width(), h = board().height();
+    auto colour = [&](int cx, int cy) {
+        const Chip* c = ChipAt(cx, cy);
+        return c && c->chipType == "SimpleChip" ? c->id : -100;
+    };
+    auto lineAt = [&](int cx, int cy, int id, int skipX, int skipY) {
+        auto same = [&](int px, int py) {
+            return !(px == skipX && py == skipY) && px >= 0 && py >= 0 && px < w && py < h && colour(px, py) == id;
+        };
+        int hor = 0, ver = 0;
+        for (int d = 1; same(cx + d, cy); ++d) ++hor;
+        for (int d = 1; same(cx - d, cy); ++d) ++hor;
+        for (int d = 1; same(cx, cy + d); ++d) ++ver;
+        for (int d = 1; same(cx, cy - d); ++d) ++ver;
+        return hor >= 2 || ver >= 2;
+    };
+    for (int cy = h - 1; cy >= 0; --cy)
+        for (int cx = 0; cx < w; ++cx)
+            for (Side s : {Side::Right, Side::Bottom}) {
+                const int nx = cx + Utils::SideOffsetX(s), ny = cy + Utils::SideOffsetY(s);
+                Slot* a = board().GetSlot(cx, cy);
+                Slot* b = board().GetSlot(nx, ny);
+                if (!a || !b || (*a)[s] != b || a->GetBlock() || b->GetBlock()) continue;
+                const int ca = colour(cx, cy), cb = colour(nx, ny);
+                if (ca < 0 || cb < 0 || ca == cb) continue;
+                if (lineAt(nx, ny, ca, cx, cy) || lineAt(cx, cy, cb, nx, ny)) {
+                    x = cx, y = cy, side = s;
+                    return true;
+                }
+            }
+    return false;
+}
+
+bool GameTest::Click(std::string_view name) {
+    engine::GameObject* object = scene().Find(name);
+    if (!object) {
+        ADD_FAILURE() << "no shown object named '" << name << "'";
+        return false;
+    }
+    engine::Button* button = object->GetComponent<engine::Button>();
+    if (!button) {
+        ADD_FAILURE() << "'" << name << "' has no button";
+        return false;
+    }
+    const bool taken = button->Click();
+    RunFrame();
+    return taken;
+}
+
+bool GameTest::Settle(int frameLimit) {
+    int quiet = 0;
+    return RunUntil([&] { return (quiet = session().CanIWait() ? quiet + 1 : 0) > 6; }, frameLimit);
+}
+
+bool GameTest::RunUntilEnded(int frameLimit) {
+    return RunUntil(
+        [&] {
+            if (session().isPlaying || !PanelsIdle()) return false;
+            const std::string& p = page();
+            return p == "YouWin" || p == "LastYouWin" || p == "YouLose";
+        },
+        frameLimit);
+}
+
+}  // namespace testing_support
