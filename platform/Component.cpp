@@ -30,7 +30,7 @@ const Time& Component::time() const { return gameObject_->scene().time(); }
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
-    if (!gameObject_->activeInHierarchy() || dead_) return;
+    if (!gameObject_->activeInHierarchy() || dead_ || !created_) return;
     if (enabled) {
         OnEnable();
         scene().QueueStart(*this);

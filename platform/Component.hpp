@@ -78,6 +78,10 @@ private:
     bool startPending_ = false;
     bool destroyMarked_ = false;
     bool dead_ = false;
+    // OnCreate has run. Until then (inside a template being built) showing,
+    // hiding or disabling changes flags only: enable and disable hooks are for
+    // components that have woken.
+    bool created_ = false;
     bool wantsUpdate_ = true;
     bool wantsLateUpdate_ = true;
     std::vector<RoutineState*> routines_;

@@ -31,7 +31,7 @@ void GameObject::RefreshActiveInHierarchy(bool parentActive) {
         if (c.dead_) continue;
         // A hidden object's routines end, whether or not their component is enabled.
         if (!now) c.StopAllRoutines();
-        if (!c.enabled_) continue;
+        if (!c.enabled_ || !c.created_) continue;
         if (now) {
             c.OnEnable();
             scene_.QueueStart(c);
@@ -99,6 +99,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> owned) {
 }
 
 void GameObject::RunCreationHooks(Component& c) {
+    c.created_ = true;
     c.OnCreate();
     if (c.enabled_ && activeInHierarchy_ && !c.dead_) {
         c.OnEnable();

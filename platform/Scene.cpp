@@ -174,7 +174,7 @@ void Scene::DestroyNow(GameObject& object) {
         if (!child->dead_) DestroyNow(*child);
     for (size_t i = 0; i < object.components_.size(); ++i) {
         Component& c = *object.components_[i];
-        if (!c.dead_ && c.enabled_ && object.activeInHierarchy_) c.OnDisable();
+        if (!c.dead_ && c.created_ && c.enabled_ && object.activeInHierarchy_) c.OnDisable();
     }
     for (size_t i = 0; i < object.components_.size(); ++i) {
         Component& c = *object.components_[i];
@@ -188,7 +188,7 @@ void Scene::DestroyNow(GameObject& object) {
 }
 
 void Scene::DestroyNow(Component& c) {
-    if (c.enabled_ && c.gameObject_->activeInHierarchy_) c.OnDisable();
+    if (c.created_ && c.enabled_ && c.gameObject_->activeInHierarchy_) c.OnDisable();
     c.dead_ = true;
     c.OnDestroy();
     c.StopAllRoutines();

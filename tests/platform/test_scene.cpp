@@ -93,6 +93,23 @@ TEST_F(SceneTest, HooksRunInLifecycleOrder) {
     EXPECT_EQ(scene().Find("o"), nullptr);
 }
 
+// A template may hide its objects before its components wake: no component
+// is disabled before it was created, and a hidden one wakes without enabling.
+TEST_F(SceneTest, HidingWhileATemplateIsBuiltRunsNoHooksEarly) {
+    scene().BeginCreation();
+    GameObject& panel = scene().CreateObject("panel");
+    panel.AddComponent<Probe>(calls, "p");
+    panel.SetActive(false);
+    panel.GetComponent<Probe>()->SetEnabled(false);
+    panel.GetComponent<Probe>()->SetEnabled(true);
+    EXPECT_TRUE(calls.empty());
+    scene().EndCreation();
+    EXPECT_EQ(calls, (Calls{"p:create"}));
+    calls.clear();
+    panel.SetActive(true);
+    EXPECT_EQ(calls, (Calls{"p:enable"}));
+}
+
 TEST_F(SceneTest, ChildrenAreDestroyedFirstAndRefsGoNull) {
     GameObject& parent = scene().CreateObject("parent");
     GameObject& child = scene().CreateObject("child", &parent);
