@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/RunCommand.hpp"
 #include "board/LevelFile.hpp"
 #include "board/LevelProfile.hpp"
 #include "platform/DataFolder.hpp"
@@ -31,6 +32,8 @@ struct Options {
 
 constexpr std::string_view usage =
     "usage: tessaroo [--levels DIR] [--seed N] [--data DIR] [--help] [--version]\n"
+    "       tessaroo run ...   play one level headless and print its state (tessaroo run --help)\n"
+    "       tessaroo run ...   play one level headless (tessaroo run --help)\n"
     "  --levels DIR  folder with manifest.json and the level files (default " TESSAROO_LEVELS_DIR ")\n"
     "  --seed N      seed the random generator (0 to 4294967295) for a repeatable run\n"
     "  --data DIR    folder for saved progress and settings\n"
@@ -89,6 +92,7 @@ std::string Summary(const LevelProfile& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "run") return RunCommand(argc - 2, argv + 2, TESSAROO_LEVELS_DIR);
     Options options;
     if (const auto error = Parse(argc, argv, options)) {
         std::cerr << "tessaroo: " << *error << "\n" << usage;

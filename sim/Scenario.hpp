@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "board/LevelProfile.hpp"
+#include "sim/ScenarioScript.hpp"
+
+// One level played headless from its start button, driven by a script of
+// input, until a stop condition. The same setup gives the same report, byte
+// for byte.
+struct ScenarioSetup {
+    std::vector<LevelProfile> levels;  // the map's level set
+    int level = 1;                     // the level played, by map number
+    uint32_t seed = 1;
+    ScenarioScript script;
+    enum class Until { End, Rest, Seconds } until = Until::End;
+    double seconds = 0;  // with Until::Seconds: seconds of play after the start
+    double limit = 900;  // the longest the play may take, in seconds
+};
+
+struct ScenarioOutcome {
+    nlohmann::ordered_json report;  // {"marks": [...], "final": {...}}
+    std::string error;              // empty when the play went as asked
+};
+
+ScenarioOutcome RunScenario(const ScenarioSetup& setup);

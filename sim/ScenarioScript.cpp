@@ -1,0 +1,157 @@
+#include "sim/ScenarioScript.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> Words(std::string_view line) {
+    std::vector<std::string> words;
+    std::istringstream in{std::string(line)};
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+bool ParseInt(const std::string& s, int& out) {
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+bool ParseNumber(const std::string& s, double& out) {
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
+}
+
+std::optional<Side> ParseSide(const std::string& s) {
+    if (s == "up") return Side::Top;
+    if (s == "down") return Side::Bottom;
+    if (s == "left") return Side::Left;
+    if (s == "right") return Side::Right;
+    return std::nullopt;
+}
+
+const char* SideName(Side s) {
+    switch (s) {
+        case Side::Top: return "up";
+        case Side::Bottom: return "down";
+        case Side::Left: return "left";
+        case Side::Right: return "right";
+        default: return "?";
+    }
+}
+
+// The shortest text that reads back as the same value.
+std::string Number(double v) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::string(buffer, result.ptr);
+}
+
+}  // namespace
+
+std::optional<ScenarioScript> ScenarioScript::Parse(std::string_view source, std::string& error) {
+    ScenarioScript script;
+    int lineNumber = 0;
+    size_t start = 0;
+    while (start <= source.size()) {
+        const size_t end = std::min(source.find('\n', start), source.size());
+        std::string_view line = source.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        const std::vector<std::string> w = Words(line);
+        if (w.empty()) {
+            if (end == source.size()) break;
+            continue;
+        }
+        auto fail = [&](const std::string& what) {
+            error = "script line " + std::to_string(lineNumber) + ": " + what;
+            return std::nullopt;
+        };
+        ScenarioCommand c;
+        c.line = lineNumber;
+        const std::string& verb = w[0];
+        auto point = [&](bool screen) -> bool {
+            c.screen = screen;
+            double x = 0, y = 0;
+            if (!ParseNumber(w[1], x) || !ParseNumber(w[2], y)) return false;
+            if (!screen && (x != std::floor(x) || y != std::floor(y))) return false;
+            c.x = static_cast<float>(x);
+            c.y = static_cast<float>(y);
+            c.hasPoint = true;
+            return true;
+        };
+        if (verb == "press" || verb == "move" || verb == "press-at" || verb == "move-at") {
+            const bool screen = verb.ends_with("-at");
+            if (w.size() != 3 || !point(screen))
+                return fail("'" + verb + "' takes " + (screen ? "a screen point in pixels: x y" : "a cell: x y"));
+            c.kind = verb.starts_with("press") ? ScenarioCommand::Kind::Press : ScenarioCommand::Kind::Move;
+        } else if (verb == "release" || verb == "release-at") {
+            const bool screen = verb == "release-at";
+            c.kind = ScenarioCommand::Kind::Release;
+            if (w.size() == 3) {
+                if (!point(screen)) return fail("'" + verb + "' takes an optional point: x y");
+            } else if (w.size() != 1 || screen) {
+                return fail(screen ? "'release-at' takes a screen point: x y" : "'release' takes an optional cell: x y");
+            }
+        } else if (verb == "swap") {
+            if (w.size() != 4 || !point(false)) return fail("'swap' takes a cell and a side: x y up|down|left|right");
+            const auto side = ParseSide(w[3]);
+            if (!side) return fail("unknown side '" + w[3] + "' (expected up, down, left or right)");
+            c.kind = ScenarioCommand::Kind::Swap;
+            c.side = *side;
+        } else if (verb == "click" || verb == "key" || verb == "mark") {
+            if (w.size() != 2) return fail("'" + verb + "' takes one name");
+            c.kind = verb == "click" ? ScenarioCommand::Kind::Click
+                     : verb == "key" ? ScenarioCommand::Kind::Key
+                                     : ScenarioCommand::Kind::Mark;
+            c.text = w[1];
+            if (c.kind == ScenarioCommand::Kind::Key && c.text != "escape" && c.text != "f1" && c.text != "f3")
+                return fail("unknown key '" + c.text + "' (expected escape, f1 or f3)");
+        } else if (verb == "wait") {
+            if (w.size() != 2) return fail("'wait' takes frames (wait 30) or seconds (wait 1.5s)");
+            if (w[1].ends_with('s')) {
+                double s = 0;
+                if (!ParseNumber(w[1].substr(0, w[1].size() - 1), s) || s < 0)
+                    return fail("'" + w[1] + "' is not a number of seconds");
+                c.kind = ScenarioCommand::Kind::WaitSeconds;
+                c.seconds = s;
+            } else {
+                int n = 0;
+                if (!ParseInt(w[1], n) || n < 0) return fail("'" + w[1] + "' is not a number of frames");
+                c.kind = ScenarioCommand::Kind::WaitFrames;
+                c.frames = n;
+            }
+        } else if (verb == "rest") {
+            if (w.size() != 1) return fail("'rest' takes nothing");
+            c.kind = ScenarioCommand::Kind::Rest;
+        } else {
+            return fail("unknown command '" + verb + "'");
+        }
+        script.commands.push_back(std::move(c));
+        if (end == source.size()) break;
+    }
+    return script;
+}
+
+std::string ScenarioScript::Write() const {
+    std::string out;
+    for (const ScenarioCommand& c : commands) {
+        const std::string at = c.hasPoint ? " " + Number(c.x) + " " + Number(c.y) : "";
+        switch (c.kind) {
+            case ScenarioCommand::Kind::Press: out += (c.screen ? "press-at" : "press") + at; break;
+            case ScenarioCommand::Kind::Move: out += (c.screen ? "move-at" : "move") + at; break;
+            case ScenarioCommand::Kind::Release: out += (c.screen ? "release-at" : "release") + at; break;
+            case ScenarioCommand::Kind::Swap: out += "swap" + at + " " + SideName(c.side); break;
+            case ScenarioCommand::Kind::Click: out += "click " + c.text; break;
+            case ScenarioCommand::Kind::Key: out += "key " + c.text; break;
+            case ScenarioCommand::Kind::WaitFrames: out += "wait " + std::to_string(c.frames); break;
+            case ScenarioCommand::Kind::WaitSeconds: out += "wait " + Number(c.seconds) + "s"; break;
+            case ScenarioCommand::Kind::Rest: out += "rest"; break;
+            case ScenarioCommand::Kind::Mark: out += "mark " + c.text; break;
+        }
+        out += "\n";
+    }
+    return out;
+}

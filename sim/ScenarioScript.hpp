@@ -1,0 +1,43 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/Utils.hpp"
+
+// A script of player input for a headless play: presses, drags and releases at
+// cells or screen points, button clicks, keys, waits and marks. One command a
+// line; '#' starts a comment. docs/scenarios.md describes the format.
+struct ScenarioCommand {
+    enum class Kind {
+        Press,      // pointer down at a cell or a screen point
+        Move,       // pointer moved
+        Release,    // pointer up (at the current point unless one is given)
+        Swap,       // press on a cell, drag one cell toward a side, release
+        Click,      // the button on the object of that name
+        Key,        // a key pressed and released
+        WaitFrames,
+        WaitSeconds,
+        Rest,       // until the board is at rest
+        Mark,       // the state, written under a name
+    };
+    Kind kind = Kind::WaitFrames;
+    int line = 0;
+    bool screen = false;  // the point is in screen pixels, not a cell
+    float x = 0, y = 0;
+    bool hasPoint = false;
+    Side side = Side::Null;
+    int frames = 0;
+    double seconds = 0;
+    std::string text;  // object name, key name or mark name
+};
+
+struct ScenarioScript {
+    std::vector<ScenarioCommand> commands;
+
+    // The script, or an error naming the line and what is wrong with it.
+    static std::optional<ScenarioScript> Parse(std::string_view source, std::string& error);
+    // The same text format, one command a line; Parse(Write(s)) gives s back.
+    std::string Write() const;
+};

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/LevelFile.hpp"
+#include "sim/Scenario.hpp"
+#include "tests/common/BoardFixture.hpp"
+
+namespace {
+
+using testing_support::PatternChips;
+
+LevelProfile OneSwapLevel(const std::string& members) {
+    const std::string json = R"({"width": 5, "height": 5, "chip": )" +
+                             PatternChips(5, 5, {{0, 0, '1'}, {1, 0, '1'}, {3, 0, '1'}, {2, 1, '1'}}) + ", " +
+                             members + "}";
+    LevelLoadResult loaded = ParseLevel(json, "test level");
+    EXPECT_TRUE(loaded.profile.has_value()) << loaded.error;
+    return loaded.profile.value_or(LevelProfile{});
+}
+
+ScenarioSetup MakeSetup(const std::string& script, const std::string& members) {
+    ScenarioSetup setup;
+    setup.levels = {OneSwapLevel(members)};
+    setup.seed = 11;
+    std::string error;
+    auto parsed = ScenarioScript::Parse(script, error);
+    EXPECT_TRUE(parsed) << error;
+    if (parsed) setup.script = *parsed;
+    return setup;
+}
+
+TEST(Scenario, ASwapPlayedToTheEndIsReportedAndRepeatsByteForByte) {
+    const ScenarioSetup setup =
+        MakeSetup("mark start\nswap 2 1 down\nrest\nmark after\n", R"("moveCount": 1, "firstStarScore": 5)");
+    const ScenarioOutcome first = RunScenario(setup);
+    ASSERT_EQ(first.error, "");
+    const auto& marks = first.report["marks"];
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0]["name"], "start");
+    EXPECT_EQ(marks[0]["state"]["session"]["movesCount"], 1);
+    EXPECT_EQ(marks[1]["state"]["session"]["movesCount"], 0);
+    EXPECT_EQ(marks[1]["state"]["session"]["swapEvent"], 1);
+    const auto& final = first.report["final"];
+    EXPECT_EQ(final["page"]["current"], "LastYouWin");
+    EXPECT_EQ(final["preferences"]["Complete_1"], 1);
+    EXPECT_EQ(final["preferences"]["Best_Score_1"], final["session"]["score"]);
+    EXPECT_EQ(final["session"]["gravity"], 0);
+
+    const ScenarioOutcome second = RunScenario(setup);
+    EXPECT_EQ(second.report.dump(), first.report.dump()) << "the same seed and script give the same report";
+}
+
+TEST(Scenario, ALevelThatCannotEndIsAnErrorNotAHang) {
+    ScenarioSetup setup = MakeSetup("", R"("moveCount": 3, "firstStarScore": 1000)");
+    setup.limit = 20;
+    const ScenarioOutcome outcome = RunScenario(setup);
+    EXPECT_NE(outcome.error.find("did not end within"), std::string::npos) << outcome.error;
+    EXPECT_EQ(outcome.report["final"]["session"]["movesCount"], 3);
+}
+
+TEST(Scenario, ScriptFaultsNameTheirLine) {
+    ScenarioSetup setup = MakeSetup("wait 2\nswap 9 9 up\n", R"("moveCount": 3)");
+    EXPECT_EQ(RunScenario(setup).error, "script line 2: cell 9 9 is outside the board");
+    setup = MakeSetup("click NoSuchButton\n", R"("moveCount": 3)");
+    EXPECT_EQ(RunScenario(setup).error, "script line 1: no shown object named 'NoSuchButton'");
+    setup.level = 4;
+    EXPECT_EQ(RunScenario(setup).error, "no level 4 in the level set (it has 1)");
+}
+
+TEST(Scenario, TheOfferIsAnsweredByItsButtons) {
+    const ScenarioSetup setup =
+        MakeSetup("swap 2 1 down\nwait 3s\nmark offer\nclick ContinueButton\n", R"("moveCount": 1, "firstStarScore": 1000)");
+    const ScenarioOutcome outcome = RunScenario(setup);
+    ASSERT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.report["marks"][0]["state"]["page"]["current"], "NoMoreMoves");
+    EXPECT_EQ(outcome.report["final"]["page"]["current"], "YouLose");
+    EXPECT_FALSE(outcome.report["final"]["preferences"].contains("Complete_1"));
+}
+
+}  // namespace
