@@ -6,6 +6,7 @@
 #include "content/GameScene.hpp"
 #include "menus/CPanel.hpp"
 #include "menus/LevelButton.hpp"
+#include "menus/PageButton.hpp"
 #include "platform/Camera.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Services.hpp"
@@ -115,12 +116,15 @@ bool GameTest::Click(std::string_view name) {
         ADD_FAILURE() << "no shown object named '" << name << "'";
         return false;
     }
-    engine::Button* button = object->GetComponent<engine::Button>();
-    if (!button) {
+    bool taken = false;
+    if (engine::Button* button = object->GetComponent<engine::Button>()) {
+        taken = button->Click();
+    } else if (PageButton* page = object->GetComponent<PageButton>()) {
+        taken = page->OnClick();
+    } else {
         ADD_FAILURE() << "'" << name << "' has no button";
         return false;
     }
-    const bool taken = button->Click();
     RunFrame();
     return taken;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,182 @@ TEST_F(OutOfMoves, AnOfferAskedForDuringAClipStillShows) {
     ASSERT_TRUE(RunUntil([&] { return PanelsIdle(); }, 600));
     RunSeconds(1);
     EXPECT_EQ(page(), "NoMoreMoves") << "while the session waits for an answer, the offer comes back";
+}
+
+}  // namespace
+
+namespace {
+
+class TimeLevel : public LevelPlay {};
+
+TEST_F(TimeLevel, TheClockRunsOnGameTimeStopsAtTheGoalAndTurnsItsSecondsIntoBombs) {
+    BuildGame({Level(OneSwapLevel(R"("limitation": "Time", "duraction": 10, "firstStarScore": 5, "thirdStarScore": 9)"))});
+    StartLevel(1);
+    const float atStart = session().timeLeft;
+    EXPECT_LT(atStart, 10.0f);
+    EXPECT_GT(atStart, 8.0f);
+
+    // Paused, the clock stands still.
+    ui().ShowPage("Pause");
+    ASSERT_TRUE(RunUntil([&] { return PanelsIdle(); }, 600));
+    const float paused = session().timeLeft;
+    RunSeconds(2);
+    EXPECT_FLOAT_EQ(session().timeLeft, paused);
+    ui().ShowPage("Field");
+    ASSERT_TRUE(RunUntil([&] { return PanelsIdle(); }, 600));
+    RunSeconds(0.5);
+    EXPECT_LT(session().timeLeft, paused);
+
+    ASSERT_TRUE(DragSwap(2, 1, Side::Bottom));
+    ASSERT_TRUE(RunUntil([&] { return session().targetRoutineIsOver; }, 60 * 10));
+    const float left = session().timeLeft;
+    RunSeconds(0.5);
+    EXPECT_FLOAT_EQ(session().timeLeft, left) << "the clock stops once the goal is met";
+    const int bombs = static_cast<int>(std::ceil(left));
+    const size_t created = audio().CountOf("CreateBomb") + audio().CountOf("CreateCrossBomb");
+    ASSERT_TRUE(RunUntilEnded());
+    EXPECT_EQ(page(), "LastYouWin");
+    EXPECT_FALSE(session().outOfLimit);
+    EXPECT_EQ(audio().CountOf("CreateBomb") + audio().CountOf("CreateCrossBomb") - created, static_cast<size_t>(bombs))
+        << "one bomb per second left, rounded up";
+    EXPECT_NEAR(session().timeLeft, left - static_cast<float>(bombs), 1e-4);
+}
+
+TEST_F(TimeLevel, RunningOutOffersMoreTime) {
+    BuildGame({Level(OneSwapLevel(R"("limitation": "Time", "duraction": 3, "firstStarScore": 1000)"))});
+    shop().NumberItem[0].CurrentNumber = 1;
+    StartLevel(1);
+    ASSERT_TRUE(RunUntil([&] { return session().wait && PanelsIdle(); }, 60 * 10));
+    EXPECT_EQ(page(), "NoMoreTime");
+    EXPECT_LE(session().timeLeft, 0.0f);
+    EXPECT_GT(session().timeLeft, -0.05f) << "whole ticks of a tenth leave no float remainder";
+    ASSERT_TRUE(Click("ExtraTimeButton"));
+    EXPECT_NEAR(session().timeLeft, 15.0f, 1e-4);
+    RunSeconds(1);
+    EXPECT_EQ(page(), "Field");
+    EXPECT_NEAR(session().timeLeft, 14.0f, 0.15f);
+}
+
+// Goals other than the score, each met by the one swap of the level.
+struct GoalCase {
+    const char* name;
+    const char* members;
+};
+
+class Goals : public LevelPlay, public testing::WithParamInterface<GoalCase> {};
+
+TEST_P(Goals, AreMetByClearingWhatTheyAskFor) {
+    BuildGame({Level(OneSwapLevel(GetParam().members))});
+    StartLevel(1);
+    RunSeconds(3);
+    EXPECT_TRUE(session().isPlaying) << "nothing is met before the swap";
+    EXPECT_FALSE(session().reachedTheTarget);
+    ASSERT_TRUE(DragSwap(2, 1, Side::Bottom));
+    ASSERT_TRUE(RunUntilEnded());
+    EXPECT_EQ(page(), "LastYouWin");
+    EXPECT_EQ(preferences.GetInt("Complete_1"), 1);
+    ExpectCountersAtRest();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Goals,
+    testing::Values(
+        GoalCase{"Colour", R"("moveCount": 5, "target": "Color", "countOfEachTargetCount": [4, 0, 0, 0, 0, 0])"},
+        GoalCase{"Jelly", R"("moveCount": 5, "target": "Jelly", "jelly": [".....", ".....", ".....", ".....", "11.1."])"},
+        GoalCase{"Block", R"("moveCount": 5, "target": "Block", "block": [".....", ".....", ".....", ".....", "....1"])"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LevelPlay, AColourGoalCountsThroughTheColourMask) {
+    BuildGame({Level(OneSwapLevel(R"("moveCount": 5, "target": "Color", "countOfEachTargetCount": [4, 0, 0, 0, 0, 0])"))});
+    StartLevel(1);
+    const size_t first = static_cast<size_t>(session().colorMask[0]);
+    EXPECT_EQ(session().countOfEachTargetCount[first], 4) << "the level's first colour is the piece colour the mask gives";
+    ASSERT_TRUE(DragSwap(2, 1, Side::Bottom));
+    ASSERT_TRUE(RunUntilEnded());
+    EXPECT_LE(session().countOfEachTargetCount[first], 0);
+}
+
+// With three sugar pieces in 30 moves, the k-th is ordered once the share of
+// moves left falls to 0.4 + 0.6 (4 - k) / 3: at once, at 24 left, at 18 left.
+TEST_F(LevelPlay, SugarIsOrderedAsTheMovesRunDown) {
+    BuildGame({Level(R"({"width": 5, "height": 5, "moveCount": 30, "target": "SugarDrop", "targetSugarDropsCount": 3,
+                         "sugarDrop": [".....", ".....", ".....", ".....", "SSSSS"]})")});
+    StartLevel(1);
+    // No swap yet, so the generators make no sugar: the orders pile up where they can be read.
+    RunSeconds(2);
+    EXPECT_EQ(session().creatingSugarTask, 1);
+    for (const auto& [moves, ordered] : std::vector<std::pair<int, int>>{{25, 1}, {24, 2}, {19, 2}, {18, 3}, {5, 3}}) {
+        session().movesCount = moves;
+        RunSeconds(1.5);
+        EXPECT_EQ(session().creatingSugarTask, ordered) << moves << " moves left";
+    }
+}
+
+class Leaving : public LevelPlay {};
+
+TEST_F(Leaving, QuitFromThePauseMenuRemovesTheBoardAndSavesNothing) {
+    BuildGame({Level(OneSwapLevel(R"("moveCount": 5)"))});
+    StartLevel(1);
+    ASSERT_TRUE(Click("PauseButton"));
+    ASSERT_TRUE(RunUntil([&] { return PanelsIdle(); }, 600));
+    EXPECT_EQ(page(), "Pause");
+    EXPECT_EQ(scene().time().timeScale(), 0.0f) << "the pause page stops the game";
+    ASSERT_TRUE(Click("QuitButton"));
+    ASSERT_TRUE(RunUntil([&] { return page() == "LevelList" && PanelsIdle(); }, 600));
+    EXPECT_FALSE(session().isPlaying);
+    EXPECT_FALSE(board().slotFolder);
+    EXPECT_FALSE(preferences.HasKey("Complete_1"));
+    EXPECT_EQ(session().routineCount(), 0u) << "no routine of the quit session runs on";
+}
+
+TEST_F(Leaving, RestartAndNextAreRefusedDuringAPanelClip) {
+    BuildGame({Level(OneSwapLevel(R"("moveCount": 5)")), Level(OneSwapLevel(R"("moveCount": 5)"))});
+    StartLevel(1);
+    ui().ShowPage("Pause");
+    RunFrame();
+    ASSERT_GT(static_cast<int>(CPanel::uiAnimation), 0);
+    session().RestartLevel();
+    session().PlayNextLevel();
+    session().Quit();
+    EXPECT_TRUE(session().isPlaying) << "a double tap during a transition does nothing";
+    EXPECT_TRUE(board().slotFolder);
+    EXPECT_EQ(LevelProfile::main->level, 1);
+}
+
+TEST_F(Leaving, NextLevelAfterAWinOpensItsPopup) {
+    BuildGame({Level(OneSwapLevel(R"("moveCount": 1, "firstStarScore": 5)")), Level(OneSwapLevel(R"("moveCount": 9)"))});
+    StartLevel(1);
+    ASSERT_TRUE(DragSwap(2, 1, Side::Bottom));
+    ASSERT_TRUE(RunUntilEnded());
+    ASSERT_EQ(page(), "YouWin");
+    ASSERT_TRUE(Click("NextButton"));
+    ASSERT_TRUE(RunUntil([&] { return PanelsIdle(); }, 600));
+    EXPECT_EQ(page(), "LevelSelectedPopup");
+    EXPECT_EQ(LevelProfile::main->level, 2);
+    ASSERT_TRUE(Click("StartButton"));
+    RunSeconds(1);
+    EXPECT_EQ(session().movesCount, 9);
+    EXPECT_EQ(page(), "Field");
+}
+
+// A restart in the middle of the bonus bombs ends that session: nothing of it
+// may later save progress for whatever level is chosen next.
+TEST_F(Leaving, ARestartDuringTheBonusLeavesNoProgressBehind) {
+    BuildGame({Level(OneSwapLevel(R"("moveCount": 9, "firstStarScore": 5, "thirdStarScore": 9)")),
+               Level(OneSwapLevel(R"("moveCount": 9)"))});
+    StartLevel(1);
+    ASSERT_TRUE(DragSwap(2, 1, Side::Bottom));
+    ASSERT_TRUE(RunUntil([&] { return Bombs() >= 3 && session().targetRoutineIsOver; }, 60 * 20));
+    session().RestartLevel();
+    EXPECT_FALSE(session().isPlaying);
+    ASSERT_TRUE(RunUntil([&] { return PanelsIdle(); }, 600));
+    EXPECT_EQ(page(), "LevelSelectedPopup");
+    LevelButton::all.at(2)->OnClick();
+    RunSeconds(20);
+    EXPECT_FALSE(preferences.HasKey("Complete_1"));
+    EXPECT_FALSE(preferences.HasKey("Complete_2"));
+    EXPECT_FALSE(preferences.HasKey("Best_Score_2"));
+    EXPECT_EQ(session().routineCount(), 0u);
 }
 
 }  // namespace
