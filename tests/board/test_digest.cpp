@@ -11,6 +11,7 @@
 #include "board/LevelFile.hpp"
 #include "platform/Random.hpp"
 #include "session/AnimationAssistant.hpp"
+#include "sim/SwapFinder.hpp"
 #include "tests/common/BoardFixture.hpp"
 
 namespace {
@@ -45,42 +46,6 @@ protected:
     bool Settle() {
         int quiet = 0;
         return RunUntil([&] { return (quiet = session().CanIWait() ? quiet + 1 : 0) > 6; }, 60 * 30);
-    }
-
-    int Colour(int x, int y) {
-        const Chip* c = ChipAt(x, y);
-        return c ? c->id : -100;
-    }
-
-    // The first swap, in reading order, whose two pieces would stand in a line after it.
-    bool FindSwap(int& x, int& y, Side& side) {
-        const int w = board().width(), h = board().height();
-        auto lineAt = [&](int cx, int cy, int id, int skipX, int skipY) {
-            auto same = [&](int px, int py) {
-                if (px == skipX && py == skipY) return false;
-                return px >= 0 && py >= 0 && px < w && py < h && Colour(px, py) == id;
-            };
-            int hor = 0, ver = 0;
-            for (int d = 1; same(cx + d, cy); ++d) ++hor;
-            for (int d = 1; same(cx - d, cy); ++d) ++hor;
-            for (int d = 1; same(cx, cy + d); ++d) ++ver;
-            for (int d = 1; same(cx, cy - d); ++d) ++ver;
-            return hor >= 2 || ver >= 2;
-        };
-        for (int cy = h - 1; cy >= 0; --cy)
-            for (int cx = 0; cx < w; ++cx)
-                for (Side s : {Side::Right, Side::Bottom}) {
-                    const int nx = cx + Utils::SideOffsetX(s), ny = cy + Utils::SideOffsetY(s);
-                    if (nx >= w || ny < 0) continue;
-                    const int a = Colour(cx, cy), b = Colour(nx, ny);
-                    if (a < 0 || b < 0 || a == b || !SlotAt(cx, cy) || !SlotAt(nx, ny)) continue;
-                    if ((*SlotAt(cx, cy))[s] != SlotAt(nx, ny)) continue;  // a wall between them
-                    if (lineAt(nx, ny, a, cx, cy) || lineAt(cx, cy, b, nx, ny)) {
-                        x = cx, y = cy, side = s;
-                        return true;
-                    }
-                }
-        return false;
     }
 
     // Clears every line on the board at rest, as many rounds as the falls make.
@@ -145,10 +110,10 @@ TEST_F(Determinism, ASeededLevelWithCascadesEndsInThePinnedState) {
 
     int swaps = 0, rounds = 0;
     for (int turn = 0; turn < 12; ++turn) {
-        int x = 0, y = 0;
-        Side side = Side::Null;
-        if (!FindSwap(x, y, side)) break;
-        ChipAt(x, y)->Swap(side);
+        const std::optional<SwapChoice> swap = FindLineSwap(board());
+        if (!swap) break;
+        const int x = swap->x, y = swap->y;
+        ChipAt(x, y)->Swap(swap->side);
         ASSERT_EQ(session().animate(), 1) << "swap " << turn << " at " << x << "x" << y << " refused";
         ASSERT_TRUE(Settle());
         ++swaps;

@@ -12,6 +12,7 @@
 #include "platform/Services.hpp"
 #include "platform/ui/Button.hpp"
 #include "session/ControlAssistant.hpp"
+#include "sim/SwapFinder.hpp"
 
 namespace testing_support {
 
@@ -77,37 +78,10 @@ bool GameTest::DragSwap(int x, int y, Side side) {
 }
 
 bool GameTest::FindSwap(int& x, int& y, Side& side) {
-    const int w = board().width(), h = board().height();
-    auto colour = [&](int cx, int cy) {
-        const Chip* c = ChipAt(cx, cy);
-        return c && c->chipType == "SimpleChip" ? c->id : -100;
-    };
-    auto lineAt = [&](int cx, int cy, int id, int skipX, int skipY) {
-        auto same = [&](int px, int py) {
-            return !(px == skipX && py == skipY) && px >= 0 && py >= 0 && px < w && py < h && colour(px, py) == id;
-        };
-        int hor = 0, ver = 0;
-        for (int d = 1; same(cx + d, cy); ++d) ++hor;
-        for (int d = 1; same(cx - d, cy); ++d) ++hor;
-        for (int d = 1; same(cx, cy + d); ++d) ++ver;
-        for (int d = 1; same(cx, cy - d); ++d) ++ver;
-        return hor >= 2 || ver >= 2;
-    };
-    for (int cy = h - 1; cy >= 0; --cy)
-        for (int cx = 0; cx < w; ++cx)
-            for (Side s : {Side::Right, Side::Bottom}) {
-                const int nx = cx + Utils::SideOffsetX(s), ny = cy + Utils::SideOffsetY(s);
-                Slot* a = board().GetSlot(cx, cy);
-                Slot* b = board().GetSlot(nx, ny);
-                if (!a || !b || (*a)[s] != b || a->GetBlock() || b->GetBlock()) continue;
-                const int ca = colour(cx, cy), cb = colour(nx, ny);
-                if (ca < 0 || cb < 0 || ca == cb) continue;
-                if (lineAt(nx, ny, ca, cx, cy) || lineAt(cx, cy, cb, nx, ny)) {
-                    x = cx, y = cy, side = s;
-                    return true;
-                }
-            }
-    return false;
+    const std::optional<SwapChoice> choice = FindLineSwap(board());
+    if (!choice) return false;
+    x = choice->x, y = choice->y, side = choice->side;
+    return true;
 }
 
 bool GameTest::Click(std::string_view name) {
