@@ -327,3 +327,19 @@ TEST_F(Leaving, ARestartDuringTheBonusLeavesNoProgressBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LevelPlay, StartingASessionAgainEndsTheRoutinesOfTheFirst) {
+    BuildGame({Level(OneSwapLevel(R"("moveCount": 5)"))});
+    StartLevel(1);
+    const size_t running = session().routineCount();
+    ASSERT_GT(running, 0u);
+    session().StartSession(FieldTarget::Score, Limitation::Moves);
+    EXPECT_EQ(session().routineCount(), running);
+    RunSeconds(3);
+    EXPECT_TRUE(session().isPlaying);
+    EXPECT_FALSE(session().limitationRoutineIsOver);
+}
+
+}  // namespace
