@@ -333,6 +333,7 @@ namespace {
 TEST_F(LevelPlay, StartingASessionAgainEndsTheRoutinesOfTheFirst) {
     BuildGame({Level(OneSwapLevel(R"("moveCount": 5)"))});
     StartLevel(1);
+    session().StartSession(FieldTarget::Score, Limitation::Moves);
     const size_t running = session().routineCount();
     ASSERT_GT(running, 0u);
     session().StartSession(FieldTarget::Score, Limitation::Moves);
