@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <string>
 #include <vector>
 
 #include "board/LevelProfile.hpp"
@@ -125,6 +126,7 @@ private:
     // Ends a live session at once: its routines, its board and the camera's view of it.
     void EndPlay();
     engine::Routine JellyOrBlockSession(bool jelly);
+    engine::Routine OfferMore(std::string page);
     // The clock of a time level in whole tenths of a second, so that summing
     // ticks never drifts: timeLeft is derived from it.
     int timeTicks_ = 0;

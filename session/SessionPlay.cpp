@@ -113,30 +113,27 @@ engine::Routine SessionAssistant::QuitCoroutine() {
     if (AudioAssistant::main) AudioAssistant::main->PlayMusic("Menu");
 }
 
-namespace {
-// Shows the offer page again on each poll while it is not showing: a page switch
-// asked for while a panel clip ran, or another page opened over it, must not
-// leave the player at zero moves with nothing to press.
-void KeepOffering(const char* page) {
-    if (UIServer::main && UIServer::main->currentPage != page) UIServer::main->ShowPage(page);
+// The limit is spent and the board has rested: unless the goal is met, offer
+// more and hold until the player answers. Each poll shows the offer again
+// while it is not showing: a switch asked for while a panel clip ran, or
+// another page opened over it, must not leave the player at zero with nothing
+// to press.
+engine::Routine SessionAssistant::OfferMore(std::string page) {
+    co_await WaitForRest(1.0);
+    if (reachedTheTarget) co_return;
+    ShowPage(page.c_str());
+    wait = true;
+    while (wait) {
+        co_await engine::Wait::Seconds(0.5);
+        if (wait && UIServer::main && UIServer::main->currentPage != page) UIServer::main->ShowPage(page);
+    }
 }
-}  // namespace
 
 engine::Routine SessionAssistant::MovesLimitation() {
     outOfLimit = false;
     while (movesCount > 0) {
         co_await engine::Wait::Seconds(0.1);
-        if (movesCount <= 0) {
-            co_await WaitForRest(1.0);
-            if (!reachedTheTarget) {
-                ShowPage("NoMoreMoves");
-                wait = true;
-                while (wait) {
-                    co_await engine::Wait::Seconds(0.5);
-                    if (wait) KeepOffering("NoMoreMoves");
-                }
-            }
-        }
+        if (movesCount <= 0) co_await OfferMore("NoMoreMoves");
     }
     co_await WaitForRest(1.0);
     outOfLimit = true;
@@ -152,17 +149,7 @@ engine::Routine SessionAssistant::TimeLimitation() {
         timeTicks_ = static_cast<int>(std::lround(timeLeft * 10.0f)) - 1;
         timeLeft = static_cast<float>(timeTicks_) / 10.0f;
         co_await engine::Wait::Seconds(0.1);
-        if (timeLeft <= 0) {
-            co_await WaitForRest(1.0);
-            if (!reachedTheTarget) {
-                ShowPage("NoMoreTime");
-                wait = true;
-                while (wait) {
-                    co_await engine::Wait::Seconds(0.5);
-                    if (wait) KeepOffering("NoMoreTime");
-                }
-            }
-        }
+        if (timeLeft <= 0) co_await OfferMore("NoMoreTime");
     }
     co_await WaitForRest(1.0);
     if (timeLeft <= 0) outOfLimit = true;

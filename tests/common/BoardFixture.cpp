@@ -10,21 +10,8 @@
 
 namespace testing_support {
 
-namespace {
-// Ends the test at the failure: a fatal assertion inside a helper only leaves the helper.
-void Require(bool ok, const std::string& what) {
-    if (ok) return;
-    ADD_FAILURE() << what;
-    throw std::runtime_error(what);
-}
-}  // namespace
-
 BoardTest::BoardTest() {
-    engine::Services& services = scene().CreateObject("Services").AddComponent<engine::Services>();
-    services.audio = &backend().audio();
-    services.input = &backend().input();
-    services.preferences = &preferences;
-    backend().audio().SetClock(&scene().time());
+    AddServices(preferences);
     BuildBoardScene(scene());
     AudioAssistant::main->output = &backend().audio();
 }

@@ -16,21 +16,7 @@
 
 namespace testing_support {
 
-namespace {
-void Require(bool ok, const std::string& what) {
-    if (ok) return;
-    ADD_FAILURE() << what;
-    throw std::runtime_error(what);
-}
-}  // namespace
-
-GameTest::GameTest() {
-    engine::Services& services = scene().CreateObject("Services").AddComponent<engine::Services>();
-    services.preferences = &preferences;
-    services.audio = &backend().audio();
-    services.input = &backend().input();
-    backend().audio().SetClock(&scene().time());
-}
+GameTest::GameTest() { AddServices(preferences); }
 
 LevelProfile GameTest::Level(std::string_view json) {
     LevelLoadResult loaded = ParseLevel(json, "test level");

@@ -1,6 +1,10 @@
 #include "tests/common/SceneFixture.hpp"
 
+#include <stdexcept>
+
+#include "platform/GameObject.hpp"
 #include "platform/Random.hpp"
+#include "platform/Services.hpp"
 
 namespace testing_support {
 
@@ -57,6 +61,21 @@ bool SceneTest::RunUntil(const std::function<bool()>& condition, int frameLimit)
     if (condition()) return true;
     ADD_FAILURE() << "condition still false after " << frameLimit << " frames";
     return false;
+}
+
+void Require(bool ok, const std::string& what) {
+    if (ok) return;
+    ADD_FAILURE() << what;
+    throw std::runtime_error(what);
+}
+
+engine::Services& SceneTest::AddServices(engine::Preferences& preferences) {
+    engine::Services& services = scene().CreateObject("Services").AddComponent<engine::Services>();
+    services.preferences = &preferences;
+    services.audio = &backend().audio();
+    services.input = &backend().input();
+    backend().audio().SetClock(&scene().time());
+    return services;
 }
 
 std::vector<std::string> SceneTest::TakeErrors() { return std::exchange(errors_, {}); }

@@ -10,10 +10,19 @@
 #include "platform/Scene.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
 
+namespace engine {
+class Preferences;
+class Services;
+}  // namespace engine
+
 namespace testing_support {
 
 // A fresh scene per test with a fixed seed and a fixed frame time. Routine
 // failures and error logs fail the test unless it expects them.
+// Ends the test at a failed step of a helper (by an exception, which gtest
+// reports): a fatal assertion inside a helper would only leave the helper.
+void Require(bool ok, const std::string& what);
+
 class SceneTest : public ::testing::Test {
 protected:
     static constexpr uint32_t kSeed = 20261223;
@@ -42,6 +51,10 @@ protected:
 
     // Error-level log lines seen since the test began (they fail the test unless taken here).
     std::vector<std::string> TakeErrors();
+
+    // The scene's platform services on the headless backend (its sounds and
+    // input) and the given store, which must outlive the scene.
+    engine::Services& AddServices(engine::Preferences& preferences);
 
 private:
     engine::HeadlessBackend backend_;
