@@ -1,6 +1,7 @@
 #include "board/ContentAssistant.hpp"
 
 #include <stdexcept>
+#include <utility>
 
 #include "platform/Log.hpp"
 #include "platform/Scene.hpp"
@@ -24,14 +25,24 @@ void ContentAssistant::OnDestroy() {
     if (main == this) main = nullptr;
 }
 
-engine::GameObject& ContentAssistant::GetItem(std::string_view key) {
-    auto it = content.find(std::string(key));
+const engine::Prefab& ContentAssistant::Template(std::string_view key) const {
+    auto it = content.find(key);
     if (it == content.end()) throw std::logic_error("no template named '" + std::string(key) + "' in the catalogue");
-    return engine::Instantiate(scene(), *it->second);
+    return *it->second;
 }
+
+engine::GameObject& ContentAssistant::GetItem(std::string_view key) { return engine::Instantiate(scene(), Template(key)); }
 
 engine::GameObject& ContentAssistant::GetItem(std::string_view key, const engine::Vector3& position) {
     engine::GameObject& object = GetItem(key);
+    object.transform().SetPosition(position);
+    zObj = &object;
+    return object;
+}
+
+engine::GameObject& ContentAssistant::GetNamedItem(std::string_view key, std::string name,
+                                                   const engine::Vector3& position) {
+    engine::GameObject& object = engine::Instantiate(scene(), Template(key), std::move(name));
     object.transform().SetPosition(position);
     zObj = &object;
     return object;

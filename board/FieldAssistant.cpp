@@ -233,18 +233,36 @@ void FieldAssistant::GeneratePowerups() {
     }
 }
 
-Chip* FieldAssistant::CreateChip(const std::string& templateName, std::string objectName, int x, int y,
+namespace {
+
+// Template key and object name of one kind of coloured piece, by colour id.
+// Built on first use and kept, so spawning a piece builds no string.
+struct PieceNames {
+    std::array<std::string, 6> key;
+    std::array<std::string, 6> object;
+
+    PieceNames(std::string_view keyPrefix, std::string_view objectPrefix) {
+        for (size_t id = 0; id < key.size(); ++id) {
+            key[id] = std::string(keyPrefix) + FieldAssistant::chipTypes[id];
+            object[id] = std::string(objectPrefix) + FieldAssistant::chipTypes[id];
+        }
+    }
+};
+
+}  // namespace
+
+Chip* FieldAssistant::CreateChip(std::string_view templateName, const std::string& objectName, int x, int y,
                                  const Vector3& position) {
-    GameObject& object = Content().GetItem(templateName, position);
-    object.SetName(std::move(objectName));
+    GameObject& object = Content().GetNamedItem(templateName, objectName, position);
     Chip* chip = object.GetComponent<Chip>();
     GetSlot(x, y)->SetChip(chip);
     return chip;
 }
 
 Chip* FieldAssistant::GetNewSimpleChip(int x, int y, const Vector3& position, int id) {
-    const std::string& colour = chipTypes.at(static_cast<size_t>(id));
-    return CreateChip("SimpleChip" + colour, "Chip_" + colour, x, y, position);
+    static const PieceNames names("SimpleChip", "Chip_");
+    const size_t colour = static_cast<size_t>(id);
+    return CreateChip(names.key.at(colour), names.object.at(colour), x, y, position);
 }
 
 Chip* FieldAssistant::GetNewSimpleChip(int x, int y, const Vector3& position) {
@@ -253,26 +271,31 @@ Chip* FieldAssistant::GetNewSimpleChip(int x, int y, const Vector3& position) {
 }
 
 Chip* FieldAssistant::GetNewBomb(int x, int y, const Vector3& position, int id) {
-    const std::string& colour = chipTypes.at(static_cast<size_t>(id));
-    return CreateChip("SimpleBomb" + colour, "Bomb_" + colour, x, y, position);
+    static const PieceNames names("SimpleBomb", "Bomb_");
+    const size_t colour = static_cast<size_t>(id);
+    return CreateChip(names.key.at(colour), names.object.at(colour), x, y, position);
 }
 
 Chip* FieldAssistant::GetNewCrossBomb(int x, int y, const Vector3& position, int id) {
-    const std::string& colour = chipTypes.at(static_cast<size_t>(id));
-    return CreateChip("CrossBomb" + colour, "CrossBomb_" + colour, x, y, position);
+    static const PieceNames names("CrossBomb", "CrossBomb_");
+    const size_t colour = static_cast<size_t>(id);
+    return CreateChip(names.key.at(colour), names.object.at(colour), x, y, position);
 }
 
 Chip* FieldAssistant::GetNewColorBomb(int x, int y, const Vector3& position, int id) {
-    const std::string& colour = chipTypes.at(static_cast<size_t>(id));
-    return CreateChip("ColorBomb" + colour, "ColorBomb" + colour, x, y, position);
+    static const PieceNames names("ColorBomb", "ColorBomb");
+    const size_t colour = static_cast<size_t>(id);
+    return CreateChip(names.key.at(colour), names.object.at(colour), x, y, position);
 }
 
 Chip* FieldAssistant::GetNewStone(int x, int y, const Vector3& position) {
-    return CreateChip("Stone", "Stone", x, y, position);
+    static const std::string name = "Stone";
+    return CreateChip(name, name, x, y, position);
 }
 
 Chip* FieldAssistant::GetSugarChip(int x, int y, const Vector3& position) {
-    return CreateChip("Sugar", "Sugar", x, y, position);
+    static const std::string name = "Sugar";
+    return CreateChip(name, name, x, y, position);
 }
 
 Chip* FieldAssistant::AddPowerup(int x, int y, Powerup p) {

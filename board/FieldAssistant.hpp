@@ -80,7 +80,7 @@ private:
     void GenerateWalls();
     void GenerateChips();
     void GeneratePowerups();
-    Chip* CreateChip(const std::string& templateName, std::string objectName, int x, int y,
+    Chip* CreateChip(std::string_view templateName, const std::string& objectName, int x, int y,
                      const engine::Vector3& position);
     static std::string CellName(const char* prefix, int x, int y);
 };

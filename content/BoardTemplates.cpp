@@ -1,6 +1,7 @@
 #include "content/BoardTemplates.hpp"
 
 #include <string>
+#include <utility>
 
 #include "board/Chip.hpp"
 #include "board/ChipAnimationEvent.hpp"
@@ -27,6 +28,7 @@
 using engine::AnimatedProperty;
 using engine::AnimationClip;
 using engine::GameObject;
+using engine::SharedClip;
 using Item = ContentAssistant::ContentAssistantItem;
 
 namespace {
@@ -39,33 +41,36 @@ engine::SpriteRenderer& Sprite(GameObject& o, std::string picture, const char* l
     return sprite;
 }
 
+// Clips are made once per catalogue and shared by every instance, which keeps
+// only its own play state: a new piece copies no curves.
+
 // The hint: the piece pulses while it waits to be swapped.
-AnimationClip FlashingClip() {
+SharedClip FlashingClip() {
     AnimationClip clip{"Flashing", 0.8f, engine::WrapMode::Loop, {}};
     clip.Curve(AnimatedProperty::LocalScaleX, {{0, 1}, {0.4f, 1.15f}, {0.8f, 1}})
         .Curve(AnimatedProperty::LocalScaleY, {{0, 1}, {0.4f, 1.15f}, {0.8f, 1}});
-    return clip;
+    return engine::ShareClip(std::move(clip));
 }
 
 // A piece of any kind: the shared parts, then the kind component.
 template <class Kind>
-void Piece(GameObject& o, std::string picture, int id, int powerId, engine::Color colour) {
+void Piece(GameObject& o, std::string picture, int id, int powerId, engine::Color colour, const SharedClip& flashing) {
     Sprite(o, std::move(picture), "Chips").color = colour;
     Chip& chip = o.AddComponent<Chip>();
     chip.id = id;
     chip.powerId = powerId;
     o.AddComponent<Kind>();
     o.AddComponent<ChipAnimationEvent>();
-    o.AddComponent<engine::Animation>().AddClip(FlashingClip());
+    o.AddComponent<engine::Animation>().AddClip(flashing);
     o.AddComponent<engine::CircleCollider2D>().radius = 0.32f;
 }
 
 template <class Kind>
-void AddColouredSet(std::vector<Item>& items, const char* prefix, int powerId) {
+void AddColouredSet(std::vector<Item>& items, const char* prefix, int powerId, const SharedClip& flashing) {
     for (int id = 0; id < 6; ++id) {
         const std::string name = prefix + FieldAssistant::chipTypes[static_cast<size_t>(id)];
-        items.push_back({{name, [name, id, powerId](GameObject& o) {
-                              Piece<Kind>(o, name, id, powerId, Chip::colors[static_cast<size_t>(id)]);
+        items.push_back({{name, [name, id, powerId, flashing](GameObject& o) {
+                              Piece<Kind>(o, name, id, powerId, Chip::colors[static_cast<size_t>(id)], flashing);
                           }},
                          "Chips"});
     }
@@ -86,6 +91,7 @@ Item Burst(const char* name, engine::Color colour) {
 }  // namespace
 
 std::vector<Item> BoardTemplates() {
+    const SharedClip flashing = FlashingClip();
     std::vector<Item> items;
     items.push_back({{"SlotEmpty",
                       [](GameObject& o) {
@@ -108,12 +114,12 @@ std::vector<Item> BoardTemplates() {
                           o.AddComponent<Jelly>().sprites = {"Jelly1", "Jelly2", "Jelly3"};
                       }},
                      "Obstacles"});
+    AnimationClip shake{"BlockCrush", 0.25f, engine::WrapMode::Once, {}};
+    shake.Curve(AnimatedProperty::LocalRotationZ, {{0, 0}, {0.08f, 8}, {0.17f, -8}, {0.25f, 0}});
     items.push_back({{"Block",
-                      [](GameObject& o) {
+                      [shake = engine::ShareClip(std::move(shake))](GameObject& o) {
                           Sprite(o, "Block1", "Chips", 3);
                           o.AddComponent<Block>().sprites = {"Block1", "Block2", "Block3"};
-                          AnimationClip shake{"BlockCrush", 0.25f, engine::WrapMode::Once, {}};
-                          shake.Curve(AnimatedProperty::LocalRotationZ, {{0, 0}, {0.08f, 8}, {0.17f, -8}, {0.25f, 0}});
                           o.AddComponent<engine::Animation>().AddClip(shake);
                       }},
                      "Obstacles"});
@@ -130,34 +136,33 @@ std::vector<Item> BoardTemplates() {
                       }},
                      "Obstacles"});
 
-    AddColouredSet<SimpleChip>(items, "SimpleChip", 0);
+    AddColouredSet<SimpleChip>(items, "SimpleChip", 0, flashing);
     // Bomb power ids follow the level data's powerup codes: 1 cross, 2 simple, 3 colour.
-    AddColouredSet<CrossBomb>(items, "CrossBomb", 1);
-    AddColouredSet<SimpleBomb>(items, "SimpleBomb", 2);
-    AddColouredSet<ColorBomb>(items, "ColorBomb", 3);
+    AddColouredSet<CrossBomb>(items, "CrossBomb", 1, flashing);
+    AddColouredSet<SimpleBomb>(items, "SimpleBomb", 2, flashing);
+    AddColouredSet<ColorBomb>(items, "ColorBomb", 3, flashing);
 
+    AnimationClip shrink{"Minimizing", 0.3f, engine::WrapMode::Once, {}};
+    shrink.Curve(AnimatedProperty::LocalScaleX, {{0, 1}, {0.3f, 0}}).Curve(AnimatedProperty::LocalScaleY, {{0, 1}, {0.3f, 0}});
     items.push_back({{"Stone",
-                      [](GameObject& o) {
-                          Piece<StoneChip>(o, "Stone", -1, 0, engine::Color(0.6f, 0.6f, 0.6f, 1));
-                          AnimationClip shrink{"Minimizing", 0.3f, engine::WrapMode::Once, {}};
-                          shrink.Curve(AnimatedProperty::LocalScaleX, {{0, 1}, {0.3f, 0}})
-                              .Curve(AnimatedProperty::LocalScaleY, {{0, 1}, {0.3f, 0}});
+                      [flashing, shrink = engine::ShareClip(std::move(shrink))](GameObject& o) {
+                          Piece<StoneChip>(o, "Stone", -1, 0, engine::Color(0.6f, 0.6f, 0.6f, 1), flashing);
                           o.GetComponent<engine::Animation>()->AddClip(shrink);
                       }},
                      "Chips"});
     items.push_back({{"Sugar",
-                      [](GameObject& o) {
-                          Piece<SugarChip>(o, "Sugar", -2, 0, engine::Color(1, 0.9f, 0.95f, 1));
+                      [flashing](GameObject& o) {
+                          Piece<SugarChip>(o, "Sugar", -2, 0, engine::Color(1, 0.9f, 0.95f, 1), flashing);
                           o.GetComponent<Chip>()->destroyable = false;  // leaves only through an exit
                       }},
                      "Chips"});
 
+    AnimationClip fade{"LightningFadeOut", 0.2f, engine::WrapMode::Once, {}};
+    fade.Curve(AnimatedProperty::LocalScaleZ, {{0, 1}, {0.2f, 1}});
     items.push_back({{"Lightning",
-                      [](GameObject& o) {
+                      [fade = engine::ShareClip(std::move(fade))](GameObject& o) {
                           auto& line = o.AddComponent<engine::LineRenderer>();
                           line.startWidth = line.endWidth = 0.06f;
-                          AnimationClip fade{"LightningFadeOut", 0.2f, engine::WrapMode::Once, {}};
-                          fade.Curve(AnimatedProperty::LocalScaleZ, {{0, 1}, {0.2f, 1}});
                           o.AddComponent<engine::Animation>().AddClip(fade);
                           o.AddComponent<Lightning>();
                       }},

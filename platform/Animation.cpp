@@ -105,46 +105,67 @@ float AnimationCurve::Evaluate(float time) const {
     return a.value + (b.value - a.value) * u;
 }
 
-bool Animation::AddClip(AnimationClip clip) {
+std::optional<unsigned> Animation::Check(const AnimationClip& clip) const {
     if (clip.name.empty()) {
         Log::Error("Animation", DebugName() + ": a clip needs a name");
-        return false;
+        return std::nullopt;
     }
     if (!std::isfinite(clip.length) || clip.length < 0) {
         Log::Error("Animation", DebugName() + ": clip " + Quote(clip.name) + " has length " +
                                     std::to_string(clip.length) + "; it must be a finite number of seconds, 0 or more");
-        return false;
+        return std::nullopt;
     }
     unsigned groups = 0;
     for (size_t i = 0; i < clip.curves.size(); ++i) {
         const AnimationCurve& curve = clip.curves[i];
-        const std::string where = "clip " + Quote(clip.name) + ", curve " + std::to_string(i) + " (" +
-                                  std::string(ToString(curve.property())) + ")";
-        if (curve.keys().empty()) {
-            Log::Error("Animation", DebugName() + ": " + where + " has no keys");
-            return false;
-        }
+        auto refuse = [&](std::string_view why) {
+            Log::Error("Animation", DebugName() + ": clip " + Quote(clip.name) + ", curve " + std::to_string(i) + " (" +
+                                        std::string(ToString(curve.property())) + ") " + std::string(why));
+            return std::nullopt;
+        };
+        if (curve.keys().empty()) return refuse("has no keys");
         for (const Keyframe& key : curve.keys())
-            if (!std::isfinite(key.time) || !std::isfinite(key.value)) {
-                Log::Error("Animation", DebugName() + ": " + where + " has a key that is not a finite number");
-                return false;
-            }
+            if (!std::isfinite(key.time) || !std::isfinite(key.value)) return refuse("has a key that is not a finite number");
         groups |= GroupOf(curve.property());
     }
-    ClipState state{std::move(clip), groups, 0};
-    if (int index = Index(state.clip.name); index >= 0) {
-        // The fade snapshot belongs to the old curves, so a replaced clip stops.
-        if (index == current_) Stop();
-        clips_[static_cast<size_t>(index)] = std::move(state);
-    } else {
-        clips_.push_back(std::move(state));
-    }
+    return groups;
+}
+
+bool Animation::AddClip(AnimationClip clip) {
+    const std::optional<unsigned> groups = Check(clip);
+    if (!groups) return false;
+    Keep(ShareClip(std::move(clip)), *groups);
     return true;
 }
 
+bool Animation::AddClip(SharedClip clip) {
+    if (!clip) {
+        Log::Error("Animation", DebugName() + ": AddClip was given no clip");
+        return false;
+    }
+    const std::optional<unsigned> groups = Check(*clip);
+    if (!groups) return false;
+    Keep(std::move(clip), *groups);
+    return true;
+}
+
+void Animation::Keep(SharedClip clip, unsigned groups) {
+    ClipState state{std::move(clip), groups, 0};
+    if (int index = Index(state.clip->name); index >= 0) {
+        // The fade snapshot belongs to the old curves, so a replaced clip stops.
+        if (index == current_) Stop();
+        State(index) = std::move(state);
+    } else if (!first_.clip) {
+        first_ = std::move(state);
+    } else {
+        more_.push_back(std::move(state));
+    }
+}
+
 int Animation::Index(std::string_view name) const {
-    for (size_t i = 0; i < clips_.size(); ++i)
-        if (clips_[i].clip.name == name) return static_cast<int>(i);
+    const int count = ClipCount();
+    for (int i = 0; i < count; ++i)
+        if (State(i).clip->name == name) return i;
     return -1;
 }
 
@@ -155,8 +176,8 @@ int Animation::IndexOrLog(std::string_view name, std::string_view operation) con
 }
 
 void Animation::Start(int index) {
-    if (current_ >= 0 && current_ != index) clips_[static_cast<size_t>(current_)].time = 0;
-    ClipState& state = clips_[static_cast<size_t>(index)];
+    if (current_ >= 0 && current_ != index) State(current_).time = 0;
+    ClipState& state = State(index);
     current_ = index;
     state.time = 0;
     fresh_ = true;
@@ -168,7 +189,7 @@ void Animation::Start(int index) {
     if (state.groups & kColor) {
         sprite_ = GetComponent<SpriteRenderer>();
         if (!sprite_)
-            Log::Warning("Animation", DebugName() + ": clip " + Quote(state.clip.name) +
+            Log::Warning("Animation", DebugName() + ": clip " + Quote(state.clip->name) +
                                           " animates colour but the object has no SpriteRenderer");
     }
 }
@@ -185,17 +206,18 @@ bool Animation::CrossFade(std::string_view name, float fadeSeconds) {
     if (index < 0) return false;
     Start(index);
     if (!(fadeSeconds > 0)) return true;
-    const ClipState& state = clips_[static_cast<size_t>(index)];
+    const ClipState& state = State(index);
     Pose now{transform().localPosition(), transform().localScale(), transform().localRotation(),
              sprite_ ? sprite_->color : Color(1.0f), anchoredPosition};
-    fadeFrom_.reserve(state.clip.curves.size());
-    for (const AnimationCurve& curve : state.clip.curves) fadeFrom_.push_back(Slot(now, curve.property()));
+    fadeFrom_.reserve(state.clip->curves.size());
+    for (const AnimationCurve& curve : state.clip->curves) fadeFrom_.push_back(Slot(now, curve.property()));
     fadeSeconds_ = fadeSeconds;
     return true;
 }
 
 void Animation::Stop() {
-    for (ClipState& state : clips_) state.time = 0;
+    first_.time = 0;
+    for (ClipState& state : more_) state.time = 0;
     current_ = -1;
     fresh_ = false;
     fadeSeconds_ = 0;
@@ -208,11 +230,11 @@ void Animation::Stop(std::string_view name) {
         Stop();
         return;
     }
-    clips_[static_cast<size_t>(index)].time = 0;
+    State(index).time = 0;
 }
 
 void Animation::Sample() {
-    if (current_ >= 0) Apply(clips_[static_cast<size_t>(current_)], false);
+    if (current_ >= 0) Apply(State(current_), false);
 }
 
 bool Animation::IsPlaying(std::string_view name) const {
@@ -222,7 +244,7 @@ bool Animation::IsPlaying(std::string_view name) const {
 
 float Animation::GetTime(std::string_view name) const {
     const int index = IndexOrLog(name, "GetTime");
-    return index < 0 ? 0.0f : static_cast<float>(clips_[static_cast<size_t>(index)].time);
+    return index < 0 ? 0.0f : static_cast<float>(State(index).time);
 }
 
 void Animation::SetTime(std::string_view name, float time) {
@@ -233,13 +255,13 @@ void Animation::SetTime(std::string_view name, float time) {
                                     std::to_string(time) + "; it must be a finite number of seconds, 0 or more");
         return;
     }
-    clips_[static_cast<size_t>(index)].time = time;
+    State(index).time = time;
     if (index == current_) fresh_ = true;
 }
 
 float Animation::GetLength(std::string_view name) const {
     const int index = IndexOrLog(name, "GetLength");
-    return index < 0 ? 0.0f : clips_[static_cast<size_t>(index)].clip.length;
+    return index < 0 ? 0.0f : State(index).clip->length;
 }
 
 void Animation::OnStart() {
@@ -249,7 +271,8 @@ void Animation::OnStart() {
 void Animation::OnUpdate() {
     // Most pieces carry an idle Animation; this is all they cost per frame.
     if (current_ < 0) return;
-    ClipState& state = clips_[static_cast<size_t>(current_)];
+    ClipState& state = State(current_);
+    const AnimationClip& clip = *state.clip;
     if (fresh_) {
         fresh_ = false;
     } else {
@@ -257,8 +280,8 @@ void Animation::OnUpdate() {
         state.time += step;
         fadeElapsed_ += step;
     }
-    const bool ended = state.clip.wrapMode == WrapMode::Once && state.time >= state.clip.length;
-    if (ended) state.time = state.clip.length;
+    const bool ended = clip.wrapMode == WrapMode::Once && state.time >= clip.length;
+    if (ended) state.time = clip.length;
     Apply(state, ended);
     if (fadeSeconds_ > 0 && fadeElapsed_ >= fadeSeconds_) fadeSeconds_ = 0;
     if (ended) {
@@ -276,9 +299,9 @@ void Animation::Apply(const ClipState& state, bool finalPose) {
     SpriteRenderer* sprite = (state.groups & kColor) ? sprite_.get() : nullptr;
     Pose pose{t.localPosition(), t.localScale(), t.localRotation(), sprite ? sprite->color : Color(1.0f),
               anchoredPosition};
-    const float clipTime = ClipTime(state.clip, state.time);
+    const float clipTime = ClipTime(*state.clip, state.time);
     const float weight = finalPose ? 1.0f : FadeWeight();
-    const std::vector<AnimationCurve>& curves = state.clip.curves;
+    const std::vector<AnimationCurve>& curves = state.clip->curves;
     for (size_t i = 0; i < curves.size(); ++i) {
         float value = curves[i].Evaluate(clipTime);
         if (weight < 1) value = fadeFrom_[i] + (value - fadeFrom_[i]) * weight;

@@ -1,7 +1,9 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Component.hpp"
@@ -78,6 +80,11 @@ struct AnimationClip {
     }
 };
 
+// A clip that no longer changes, shared by every Animation given it: a
+// template makes its clips once, and each instance keeps only its play state.
+using SharedClip = std::shared_ptr<const AnimationClip>;
+inline SharedClip ShareClip(AnimationClip clip) { return std::make_shared<const AnimationClip>(std::move(clip)); }
+
 // Plays named clips on its object. At most one clip plays at a time.
 //
 // Time: a clip's time is the game time it has played since Play, CrossFade or
@@ -97,6 +104,8 @@ public:
     // Rejects (and logs) a clip without a name, with a bad length or a curve
     // without keys; a clip of a name already held replaces it.
     bool AddClip(AnimationClip clip);
+    // The same checks (and a null clip is refused); the curves stay shared.
+    bool AddClip(SharedClip clip);
     bool HasClip(std::string_view name) const { return Index(name) >= 0; }
 
     // Restarts the clip from 0 and stops the others.
@@ -123,18 +132,28 @@ protected:
 
 private:
     struct ClipState {
-        AnimationClip clip;
+        SharedClip clip;
         unsigned groups = 0;  // which property groups the curves touch
         double time = 0;
     };
 
+    // Clips are never removed, so an empty first_ means no clips at all.
+    int ClipCount() const { return first_.clip ? 1 + static_cast<int>(more_.size()) : 0; }
+    ClipState& State(int index) { return index == 0 ? first_ : more_[static_cast<size_t>(index - 1)]; }
+    const ClipState& State(int index) const { return index == 0 ? first_ : more_[static_cast<size_t>(index - 1)]; }
+    // Logs why a clip is refused; on success, which property groups it touches.
+    std::optional<unsigned> Check(const AnimationClip& clip) const;
+    void Keep(SharedClip clip, unsigned groups);
     int Index(std::string_view name) const;
     int IndexOrLog(std::string_view name, std::string_view operation) const;
     void Start(int index);
     void Apply(const ClipState& state, bool finalPose);
     float FadeWeight() const;
 
-    std::vector<ClipState> clips_;
+    // Most objects hold one clip; it sits inline, so an instance given a
+    // template's shared clip allocates nothing for it.
+    ClipState first_;
+    std::vector<ClipState> more_;
     int current_ = -1;
     bool fresh_ = false;  // the next update samples without advancing
     bool played_ = false;

@@ -19,6 +19,7 @@ using engine::AnimationClip;
 using engine::AnimationCurve;
 using engine::CurveInterpolation;
 using engine::Keyframe;
+using engine::SharedClip;
 using engine::SpriteRenderer;
 using engine::WrapMode;
 namespace Wait = engine::Wait;
@@ -296,13 +297,14 @@ TEST_F(AnimationTest, UnknownClipNamesAreLoggedAndChangeNothing) {
     EXPECT_EQ(x(), 2);
 }
 
-TEST_F(AnimationTest, MalformedClipsAreRefusedWithTheReason) {
+struct MalformedClip {
+    AnimationClip clip;
+    std::string reason;
+};
+
+std::vector<MalformedClip> MalformedClips() {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    struct Case {
-        AnimationClip clip;
-        std::string reason;
-    };
-    const Case cases[] = {
+    return {
         {Clip("", 1, WrapMode::Once), "name"},
         {Clip("Negative", -1, WrapMode::Once), "length"},
         {Clip("NotANumber", nan, WrapMode::Loop), "length"},
@@ -312,7 +314,10 @@ TEST_F(AnimationTest, MalformedClipsAreRefusedWithTheReason) {
              .Curve(AnimatedProperty::LocalScaleZ, {{0, 1}, {nan, 2}}),
          "curve 1 (localScale.z)"},
     };
-    for (const Case& c : cases) {
+}
+
+TEST_F(AnimationTest, MalformedClipsAreRefusedWithTheReason) {
+    for (const MalformedClip& c : MalformedClips()) {
         EXPECT_FALSE(animation.AddClip(c.clip)) << c.reason;
         const auto errors = TakeErrors();
         ASSERT_EQ(errors.size(), 1u) << c.reason;
@@ -351,6 +356,108 @@ TEST_F(AnimationTest, ASpriteDestroyedMidClipIsSkipped) {
     scene().Destroy(&sprite);
     RunUntil([&] { return !animation.isPlaying(); });
     EXPECT_EQ(x(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Two pieces made from one template: the clip's curves are shared, the play state is not.
+class SharedClipTest : public testing_support::SceneTest {
+protected:
+    SharedClip slide = engine::ShareClip(
+        Clip("Slide", 1, WrapMode::Loop).Curve(AnimatedProperty::LocalPositionX, {{0, 0}, {1, 10}}));
+    engine::GameObject& first = scene().CreateObject("first");
+    engine::GameObject& second = scene().CreateObject("second");
+    Animation& a = first.AddComponent<Animation>();
+    Animation& b = second.AddComponent<Animation>();
+
+    void SetUp() override {
+        ASSERT_TRUE(a.AddClip(slide));
+        ASSERT_TRUE(b.AddClip(slide));
+    }
+};
+
+TEST_F(SharedClipTest, InstancesKeepTheirOwnTimeAndState) {
+    a.Play("Slide");
+    RunFrames(31);  // a at 0.5 s
+    b.Play("Slide");
+    RunFrames(11);  // a advances 11 frames; b shows time 0, then advances 10
+    EXPECT_NEAR(a.GetTime("Slide"), 41 * kFrame, 1e-5f);
+    EXPECT_NEAR(b.GetTime("Slide"), 10 * kFrame, 1e-5f);
+    EXPECT_NEAR(first.transform().localPosition().x, 410 * kFrame, 1e-3f);
+    EXPECT_NEAR(second.transform().localPosition().x, 100 * kFrame, 1e-3f);
+
+    a.SetTime("Slide", 0.9f);
+    a.Stop();
+    EXPECT_FALSE(a.isPlaying());
+    EXPECT_TRUE(b.IsPlaying("Slide"));
+    EXPECT_NEAR(b.GetTime("Slide"), 10 * kFrame, 1e-5f);
+    const float left = first.transform().localPosition().x;
+    RunFrames(6);
+    EXPECT_EQ(first.transform().localPosition().x, left);
+    EXPECT_NEAR(second.transform().localPosition().x, 160 * kFrame, 1e-3f);
+}
+
+TEST_F(SharedClipTest, ReplacingAClipChangesOnlyThatInstance) {
+    a.Play("Slide");
+    b.Play("Slide");
+    RunFrames(31);
+    ASSERT_TRUE(a.AddClip(Clip("Slide", 2, WrapMode::Once).Curve(AnimatedProperty::LocalPositionX, {{0, 0}, {2, -4}})));
+    EXPECT_FALSE(a.isPlaying()) << "a replaced clip stops";
+    EXPECT_EQ(a.GetLength("Slide"), 2);
+    EXPECT_EQ(b.GetLength("Slide"), 1);
+    EXPECT_TRUE(b.IsPlaying("Slide"));
+
+    a.Play("Slide");
+    RunFrames(16);  // a at 0.25 s of its own clip, b 46 frames into the shared one
+    EXPECT_NEAR(first.transform().localPosition().x, -0.5f, 1e-4f);
+    EXPECT_NEAR(second.transform().localPosition().x, 460 * kFrame, 1e-3f);
+    EXPECT_EQ(slide->length, 1) << "the shared clip itself never changes";
+}
+
+TEST_F(SharedClipTest, AnInstanceKeepsItsClipAfterTheTemplateLetsGo) {
+    slide.reset();
+    a.Play("Slide");
+    RunFrames(16);
+    EXPECT_NEAR(first.transform().localPosition().x, 2.5f, 1e-3f);
+}
+
+TEST_F(SharedClipTest, SharedClipsAreCheckedLikeOwnedOnes) {
+    for (const MalformedClip& c : MalformedClips()) {
+        EXPECT_FALSE(a.AddClip(engine::ShareClip(c.clip))) << c.reason;
+        const auto errors = TakeErrors();
+        ASSERT_EQ(errors.size(), 1u) << c.reason;
+        EXPECT_NE(errors[0].find(c.reason), std::string::npos) << errors[0];
+    }
+    EXPECT_FALSE(a.AddClip(SharedClip()));
+    EXPECT_EQ(TakeErrors().size(), 1u);
+    EXPECT_TRUE(a.HasClip("Slide"));
+    EXPECT_FALSE(a.HasClip("BadKey"));
+}
+
+// A clip of a name already held replaces it in place, whichever position it holds;
+// the others keep their place and their state.
+TEST_F(AnimationTest, AClipReplacedAtAnyPositionLeavesTheOthersAlone) {
+    const char* names[] = {"A", "B", "C"};
+    for (int replaced = 0; replaced < 3; ++replaced) {
+        engine::GameObject& o = scene().CreateObject("o");
+        Animation& anim = o.AddComponent<Animation>();
+        for (const char* name : names)
+            anim.AddClip(Clip(name, 1, WrapMode::Once).Curve(AnimatedProperty::LocalPositionX, {{0, 0}, {1, 1}}));
+        const std::string other = names[(replaced + 1) % 3];
+        anim.SetTime(other, 0.25f);
+        anim.AddClip(Clip(names[replaced], 4, WrapMode::Loop).Curve(AnimatedProperty::LocalPositionY, {{0, 0}, {4, 8}}));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(anim.GetLength(names[i]), i == replaced ? 4 : 1) << "replaced " << names[replaced];
+        EXPECT_EQ(anim.GetTime(other), 0.25f) << "replaced " << names[replaced];
+
+        ASSERT_TRUE(anim.Play(names[replaced]));
+        RunFrames(31);
+        EXPECT_NEAR(o.transform().localPosition().y, 1, 1e-4f) << "replaced " << names[replaced];
+        EXPECT_EQ(o.transform().localPosition().x, 0) << "replaced " << names[replaced];
+        EXPECT_TRUE(anim.IsPlaying(names[replaced]));
+    }
 }
 
 }  // namespace
