@@ -89,6 +89,8 @@ void GameObject::AttachComponent(std::unique_ptr<Component> owned) {
     Component& c = *owned;
     c.gameObject_ = this;
     c.order_ = scene_.nextOrder_++;
+    // A piece has half a dozen components; grow the list once, not four times.
+    if (components_.empty()) components_.reserve(8);
     components_.push_back(std::move(owned));
     scene_.OnComponentAttached(c);
     if (scene_.creationDepth_ > 0) {

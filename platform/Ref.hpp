@@ -13,19 +13,39 @@ namespace engine {
 struct LifeToken {
     bool alive = true;
     uint32_t refs = 1;
+    LifeToken* next = nullptr;  // in the free list
 };
+
+// Tokens no object and no Ref holds any more, kept for the next object: every
+// piece spawned during play needs one per object and component. A token goes
+// back only when nothing refers to it, so a stale Ref can never see a new owner.
+inline LifeToken*& FreeLifeTokens() {
+    static LifeToken* head = nullptr;
+    return head;
+}
+inline LifeToken* NewLifeToken() {
+    LifeToken*& head = FreeLifeTokens();
+    if (!head) return new LifeToken;
+    LifeToken* t = head;
+    head = t->next;
+    *t = LifeToken{};
+    return t;
+}
 
 inline void Retain(LifeToken* t) {
     if (t) ++t->refs;
 }
 inline void Release(LifeToken* t) {
-    if (t && --t->refs == 0) delete t;
+    if (t && --t->refs == 0) {
+        t->next = FreeLifeTokens();
+        FreeLifeTokens() = t;
+    }
 }
 
 // Base of everything a Ref can point at (objects and components).
 class Tracked {
 public:
-    Tracked() : token_(new LifeToken) {}
+    Tracked() : token_(NewLifeToken()) {}
     Tracked(const Tracked&) = delete;
     Tracked& operator=(const Tracked&) = delete;
     virtual ~Tracked() {

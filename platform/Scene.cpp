@@ -109,6 +109,9 @@ void Scene::EndCreation() {
     pending.swap(pendingCreation_);
     for (Ref<Component>& ref : pending)
         if (Component* c = ref.get()) c->gameObject_->RunCreationHooks(*c);
+    // Keep the list's storage for the next template: one is built per spawned piece.
+    pending.clear();
+    if (pendingCreation_.empty()) pendingCreation_.swap(pending);
 }
 
 void Scene::QueueStart(Component& c) {
@@ -129,6 +132,9 @@ void Scene::RunStartPhase() {
         InsertInOrder(lateUpdateList_, c, c->order_, orderOf);
         c->OnStart();
     }
+    // The queue's storage serves the next frame's newcomers.
+    pending.clear();
+    if (startQueue_.empty()) startQueue_.swap(pending);
 }
 
 void Scene::RunUpdatePhase() {
@@ -215,11 +221,8 @@ void Scene::RemoveDead() {
     for (std::vector<Component*>* list : lists) std::erase_if(*list, isDead);
 
     for (GameObject* o : deadObjects_) {
-        auto named = byName_.find(o->name_);
-        if (named != byName_.end()) {
-            std::erase(named->second, o);
-            if (named->second.empty()) byName_.erase(named);
-        }
+        // An emptied name keeps its entry: the same names come and go all game long.
+        if (auto named = byName_.find(o->name_); named != byName_.end()) std::erase(named->second, o);
         if (o->parent_ && !o->parent_->dead_)
             std::erase(o->parent_->children_, o);
         else if (!o->parent_)
@@ -291,11 +294,7 @@ const std::vector<Component*>& Scene::BuildQuery(std::type_index type, bool (*is
 }
 
 void Scene::OnRenamed(GameObject& object, const std::string& oldName) {
-    auto it = byName_.find(oldName);
-    if (it != byName_.end()) {
-        std::erase(it->second, &object);
-        if (it->second.empty()) byName_.erase(it);
-    }
+    if (auto it = byName_.find(oldName); it != byName_.end()) std::erase(it->second, &object);
     byName_[object.name_].push_back(&object);
 }
 

@@ -110,6 +110,25 @@ TEST_F(SceneTest, HidingWhileATemplateIsBuiltRunsNoHooksEarly) {
     EXPECT_EQ(calls, (Calls{"p:enable"}));
 }
 
+// Life tokens are reused, but only once nothing refers to them: a Ref kept to a
+// dead object stays null however many objects come after it.
+TEST_F(SceneTest, AStaleRefNeverSeesANewObject) {
+    engine::Ref<GameObject> stale = &scene().CreateObject("first");
+    scene().Destroy(stale.get());
+    RunFrame();
+    ASSERT_FALSE(stale);
+    std::vector<engine::Ref<GameObject>> fresh;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 50; ++i) fresh.emplace_back(&scene().CreateObject("o"));
+        EXPECT_FALSE(stale);
+        for (auto& ref : fresh) scene().Destroy(ref.get());
+        RunFrame();
+        for (auto& ref : fresh) EXPECT_FALSE(ref);
+        fresh.clear();
+    }
+    EXPECT_EQ(scene().Find("o"), nullptr) << "an emptied name finds nothing";
+}
+
 TEST_F(SceneTest, ChildrenAreDestroyedFirstAndRefsGoNull) {
     GameObject& parent = scene().CreateObject("parent");
     GameObject& child = scene().CreateObject("child", &parent);
