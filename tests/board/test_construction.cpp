@@ -176,3 +176,38 @@ TEST_F(Construction, DuplicateTemplateNamesAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every factory names its pieces and picks its template by colour; the names
+// are what the scene's lookups and saved scenarios see.
+TEST_F(Construction, FactoriesNameEveryKindAndColour) {
+    Build(R"({"width": 1, "height": 1, "generator": ["."]})");
+    using Factory = Chip* (FieldAssistant::*)(int, int, const engine::Vector3&, int);
+    const struct {
+        Factory make;
+        const char* prefix;
+        const char* kind;
+    } kinds[] = {{&FieldAssistant::GetNewSimpleChip, "Chip_", "SimpleChip"},
+                 {&FieldAssistant::GetNewBomb, "Bomb_", "SimpleBomb"},
+                 {&FieldAssistant::GetNewCrossBomb, "CrossBomb_", "CrossBomb"},
+                 {&FieldAssistant::GetNewColorBomb, "ColorBomb", "ColorBomb"}};
+    for (const auto& k : kinds) {
+        for (int id = 0; id < 6; ++id) {
+            RemoveChip(0, 0);
+            Chip* c = (board().*k.make)(0, 0, SlotAt(0, 0)->transform().position(), id);
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->gameObject().name(), std::string(k.prefix) + FieldAssistant::chipTypes[static_cast<size_t>(id)]);
+            EXPECT_EQ(c->chipType, k.kind);
+            EXPECT_EQ(c->id, id);
+            EXPECT_EQ(ChipAt(0, 0), c);
+        }
+    }
+    RemoveChip(0, 0);
+    EXPECT_EQ(board().GetNewStone(0, 0, {})->gameObject().name(), "Stone");
+    RemoveChip(0, 0);
+    EXPECT_EQ(board().GetSugarChip(0, 0, {})->gameObject().name(), "Sugar");
+    RunFrame();
+}
+
+}  // namespace
