@@ -6,7 +6,11 @@
 #include "content/AudioContent.hpp"
 #include "content/BoardScene.hpp"
 #include "content/MenuContent.hpp"
+#include "menus/CPanel.hpp"
 #include "menus/LevelButton.hpp"
+#include "menus/UIServer.hpp"
+#include "pieces/BoosterButton.hpp"
+#include "pieces/Boosters.hpp"
 #include "platform/Camera.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Input.hpp"
@@ -48,6 +52,48 @@ GameObject* Child(GameObject& root, const char* name) {
     for (GameObject* child : root.children())
         if (child->name() == name) return child;
     return nullptr;
+}
+
+// The booster row on the play screen, and the pages of the boosters that wait
+// for a tap or a swap. Those pages keep the play screen, so the game runs on.
+void AddBoosters(engine::Scene& scene, GameObject& ui) {
+    GameObject* play = Child(ui, "PlayScreen");
+    if (!play) return;
+    scene.BeginCreation();
+    GameObject& row = scene.CreateObject("Boosters", play);
+    const std::vector<Limitation> any{Limitation::Moves, Limitation::Time};
+    auto booster = [&](const char* name, int item, BoosterButtonType type, const char* value,
+                       std::vector<Limitation> mask) -> GameObject& {
+        GameObject& object = scene.CreateObject(name, &row);
+        object.AddComponent<engine::Button>();
+        BoosterButton& b = object.AddComponent<BoosterButton>();
+        b.boosterItemId = item;
+        b.type = type;
+        b.value = value;
+        b.limitationMask = std::move(mask);
+        return object;
+    };
+    booster("CutBooster", 2, BoosterButtonType::Page, "Cut", any);
+    booster("FreeBombsBooster", 3, BoosterButtonType::Message, "BoosterActivate", any)
+        .AddComponent<BoosterFreeBombs>();
+    booster("SwitchBooster", 4, BoosterButtonType::Page, "Switch", {Limitation::Moves});
+    booster("FingerBooster", 6, BoosterButtonType::Page, "Finger", any);
+    row.AddComponent<BoosterList>();
+
+    auto page = [&](const char* name) -> GameObject& {
+        GameObject& panel = scene.CreateObject(name, &ui);
+        panel.SetActive(false);
+        panel.AddComponent<CPanel>();
+        return panel;
+    };
+    page("CutPage").AddComponent<BoosterCut>();
+    page("FingerPage").AddComponent<BoosterFinger>();
+    page("SwitchPage").AddComponent<BoosterSwitch>();
+    scene.EndCreation();
+    UIServer& server = *ui.GetComponent<UIServer>();
+    server.pages.push_back({"Cut", {"PlayScreen", "CutPage"}});
+    server.pages.push_back({"Finger", {"PlayScreen", "FingerPage"}});
+    server.pages.push_back({"Switch", {"PlayScreen", "SwitchPage"}});
 }
 
 }  // namespace
@@ -104,6 +150,8 @@ void BuildGameScene(engine::Scene& scene, const std::vector<LevelProfile>& level
         SessionButton(scene, panel, "RestartButton", &SessionAssistant::RestartLevel);
         SessionButton(scene, panel, "QuitButton", &SessionAssistant::Quit);
     }
+    AddBoosters(scene, *ui);
+
     ButtonOn(scene, "PauseMenu", "MuteButton", [] {
         if (AudioAssistant* audio = AudioAssistant::main) audio->MuteButton();
     });

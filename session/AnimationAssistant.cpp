@@ -134,6 +134,7 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
         ++session.swapEvent;
     }
     session.movesCount -= move;
+    committedSwaps_ += move;
     session.EventCounter();
 }
 

@@ -21,6 +21,8 @@ public:
     void EndBoardRoutines();
     // Teleports in flight, each holding one unit of the session's gravity counter.
     int teleporting() const { return teleporting_; }
+    // Swaps that spent a move since the scene began.
+    int committedSwaps() const { return committedSwaps_; }
     engine::Routine SwapTwoItemRoutine(Chip* a, Chip* b);
     void SwapTwoItemNow(Chip* a, Chip* b);
     void TeleportChip(Chip* chip, Slot* target);
@@ -35,4 +37,5 @@ protected:
 
 private:
     int teleporting_ = 0;
+    int committedSwaps_ = 0;
 };
