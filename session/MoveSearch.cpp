@@ -254,6 +254,8 @@ engine::Routine Shuffle(bool f) {
     if ((!f && !moves.empty()) || !session->isPlaying) co_return;
     const engine::Time& time = co_await engine::Wait::Clock();
 
+    // A shuffle animates pieces like a swap: the limit, the goal, hints and weeds
+    // wait for it, and no piece starts to travel meanwhile.
     BusyHold animating(Busy::Animate);
     const ShuffleStage stage(*session, session->scene().FindObjectsOfType<Slot>());
 
