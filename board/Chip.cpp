@@ -5,6 +5,7 @@
 #include "board/Slot.hpp"
 #include "board/SlotForChip.hpp"
 #include "pieces/BlockInterface.hpp"
+#include "pieces/Bombs.hpp"
 #include "pieces/ScoreBubble.hpp"
 #include "platform/Animation.hpp"
 #include "platform/GameObject.hpp"
@@ -84,7 +85,8 @@ void Chip::DestroyChip() {
         }
     }
     destroing = true;
-    if (id >= 0 && id < 6) --Session().countOfEachTargetCount[id];
+    // A bomb may refuse to go off in the event of its birth; it counts itself once it really goes.
+    if (id >= 0 && id < 6 && !GetComponent<BombKind>()) --Session().countOfEachTargetCount[id];
     gameObject().SendMessage("DestroyChipFunction", engine::SendOptions::DontRequireReceiver);
 }
 

@@ -1,7 +1,14 @@
 #include "pieces/Bombs.hpp"
 
+#include "board/FieldAssistant.hpp"
+#include "board/Slot.hpp"
+#include "board/SlotForChip.hpp"
 #include "menus/Shop.hpp"
-#include "pieces/SimpleChip.hpp"
+#include "pieces/Lightning.hpp"
+#include "platform/Animation.hpp"
+#include "platform/GameObject.hpp"
+#include "platform/Scene.hpp"
+#include "session/AnimationAssistant.hpp"
 #include "session/AudioAssistant.hpp"
 #include "session/SessionAssistant.hpp"
 
@@ -13,4 +20,158 @@ void BombKind::OnCreate() {
     if (Shop::Main) Shop::Main->AddCoin(coins_);
 }
 
-engine::Routine BombKind::DestroyChipFunction() { return PlayFlyOff(*this, FlyOff{}); }
+void ColorBomb::OnCreate() {
+    BombKind::OnCreate();
+    // The bolts take the bomb's own colour unless its template chose another.
+    if (color == engine::Color(1.0f) && chip && chip->id >= 0 && chip->id < 6)
+        color = Chip::colors[static_cast<size_t>(chip->id)];
+}
+
+bool BombKind::BornThisEvent() const { return SessionAssistant::main && birth == SessionAssistant::main->eventCount; }
+
+bool BombKind::RefusesNow(const Chip& piece) {
+    if (piece.destroing || !piece.destroyable) return false;
+    const BombKind* bomb = piece.GetComponent<BombKind>();
+    return bomb && bomb->BornThisEvent();
+}
+
+void BombKind::Hit(Chip& piece, float weight) {
+    if (!RefusesNow(piece)) piece.SetScore(weight);
+    piece.DestroyChip();
+}
+
+bool BombKind::GoOff(const char* sound) {
+    Chip& self = *chip;
+    if (BornThisEvent()) {
+        self.destroing = false;
+        return false;
+    }
+    // Chip::DestroyChip leaves a bomb's colour goal to here, so a refused bomb is counted once.
+    if (self.id >= 0 && self.id < 6) --SessionAssistant::main->countOfEachTargetCount[static_cast<size_t>(self.id)];
+    if (auto* animation = GetComponent<engine::Animation>(); animation && animation->HasClip(clip_))
+        animation->Play(clip_);
+    AudioAssistant::Shot(sound);
+    return true;
+}
+
+bool BombKind::ClipPlaying() const {
+    const auto* animation = GetComponent<engine::Animation>();
+    return animation && animation->HasClip(clip_) && animation->IsPlaying(clip_);
+}
+
+void SimpleBomb::NeighborMustDie(int x, int y) {
+    FieldAssistant& board = *FieldAssistant::main;
+    Slot* cell = board.GetSlot(x, y);
+    if (!cell) return;
+    if (Chip* piece = cell->GetChip()) Hit(*piece, 0.5f);
+    board.BlockCrush(x, y, false);
+    board.JellyCrush(x, y);
+}
+
+engine::Routine SimpleBomb::DestroyChipFunction() {
+    if (!GoOff("BombCrush")) co_return;
+    SlotForChip* holder = chip->parentSlot.get();
+    if (!holder) {  // off the board already: nothing to blast from
+        scene().Destroy(&gameObject());
+        co_return;
+    }
+    BusyHold busy = HoldMatching();
+    const int sx = holder->slot->x, sy = holder->slot->y;
+    chip->ParentRemove();
+    co_await engine::Wait::Seconds(0.1);
+
+    FieldAssistant::main->JellyCrush(sx, sy);
+    // Clockwise from the top.
+    NeighborMustDie(sx, sy + 1);
+    NeighborMustDie(sx + 1, sy + 1);
+    NeighborMustDie(sx + 1, sy);
+    NeighborMustDie(sx + 1, sy - 1);
+    NeighborMustDie(sx, sy - 1);
+    NeighborMustDie(sx - 1, sy - 1);
+    NeighborMustDie(sx - 1, sy);
+    NeighborMustDie(sx - 1, sy + 1);
+    if (AnimationAssistant::main) AnimationAssistant::main->Explode(transform().position(), 3, 25);
+    co_await engine::Wait::Seconds(0.1);
+    busy.Lower();
+    while (ClipPlaying()) co_await engine::Wait::NextFrame();
+    scene().Destroy(&gameObject());
+}
+
+engine::Routine CrossBomb::DestroyChipFunction() {
+    if (!GoOff("CrossBombCrush")) co_return;
+    SlotForChip* holder = chip->parentSlot.get();
+    if (!holder) {  // off the board already: nothing to blast from
+        scene().Destroy(&gameObject());
+        co_return;
+    }
+    BusyHold busy = HoldMatching();
+    const int sx = holder->slot->x, sy = holder->slot->y;
+    chip->ParentRemove();
+    co_await engine::Wait::Seconds(0.3);
+
+    FieldAssistant& board = *FieldAssistant::main;
+    const int width = board.width(), height = board.height();
+    board.JellyCrush(sx, sy);
+    // By coordinates, edge to edge: holes and walls do not stop the line.
+    auto strike = [&board](int x, int y) {
+        Slot* cell = board.GetSlot(x, y);
+        board.BlockCrush(x, y, false);
+        board.JellyCrush(x, y);
+        if (Chip* piece = cell ? cell->GetChip() : nullptr) Hit(*piece, 0.5f);
+    };
+    for (int x = 0; x < width; ++x)
+        if (x != sx) strike(x, sy);
+    for (int y = 0; y < height; ++y)
+        if (y != sy) strike(sx, y);
+    if (AnimationAssistant::main) AnimationAssistant::main->Explode(transform().position(), 5, 10);
+    co_await engine::Wait::Seconds(0.1);
+    busy.Lower();
+    while (ClipPlaying()) co_await engine::Wait::NextFrame();
+    scene().Destroy(&gameObject());
+    board.BlockCrush(sx, sy, false);
+    board.JellyCrush(sx, sy);
+}
+
+engine::Routine ColorBomb::DestroyChipFunction() {
+    if (!GoOff("ColorBombCrush")) co_return;
+    SlotForChip* holder = chip->parentSlot.get();
+    if (!holder) {  // off the board already: nothing to blast from
+        scene().Destroy(&gameObject());
+        co_return;
+    }
+    BusyHold busy = HoldMatching();
+    FieldAssistant& board = *FieldAssistant::main;
+    const int width = board.width(), height = board.height();
+    const int sx = holder->slot->x, sy = holder->slot->y;
+    board.JellyCrush(sx, sy);
+    chip->ParentRemove();
+
+    const int colour = chip->id;
+    auto target = [&](int c, int r) -> Chip* {
+        if (c == sx && r == sy) return nullptr;
+        Slot* cell = board.GetSlot(c, r);
+        Chip* piece = cell ? cell->GetChip() : nullptr;
+        return piece && piece->id == colour ? piece : nullptr;
+    };
+    for (int c = 0; c < width; ++c)
+        for (int r = 0; r < height; ++r)
+            if (Chip* piece = target(c, r)) Lightning::CreateLightning(3, &gameObject(), &piece->gameObject(), color);
+    co_await engine::Wait::Seconds(0.3);
+
+    // Again, as the board is now: pieces may have fallen in or away during the aim.
+    for (int c = 0; c < width; ++c)
+        for (int r = 0; r < height; ++r) {
+            Chip* piece = target(c, r);
+            if (!piece) continue;
+            engine::Ref<Chip> hit = piece;
+            if (!RefusesNow(*piece)) piece->SetScore(1.0f);
+            board.BlockCrush(c, r, true);
+            board.JellyCrush(c, r);
+            // A stone blown up by the radius can leave nothing to hit here.
+            if (hit) hit->DestroyChip();
+        }
+    co_await engine::Wait::Seconds(0.1);
+    busy.Lower();
+    while (ClipPlaying()) co_await engine::Wait::NextFrame();
+    scene().Destroy(&gameObject());
+}

@@ -31,12 +31,16 @@ engine::Routine PlayFlyOff(ChipKind& kind, FlyOff settings) {
     const float rotationSpeed = engine::Random::Range(-settings.rotationLimit, settings.rotationLimit);
     const float growSpeed = engine::Random::Range(0.2f, 0.8f);
 
+    // Pushes from several blasts can outrun the fall; the piece is out of sight long before this.
+    constexpr float flightLimit = 3.0f;
+    float flight = 0;
     while (true) {
-        if (t.position().y <= -10) {
+        if (t.position().y <= -10 || flight >= flightLimit) {
             kind.scene().Destroy(&kind.gameObject());
             co_return;
         }
         const float dt = time.deltaTime();
+        flight += dt;
         velocity = std::min(velocity + 20 * dt, 40.0f);
         const float s = t.localScale().x;
         t.SetPosition(t.position() + impuls * dt * s + Vector3(0, -1, 0) * dt * velocity * s);
