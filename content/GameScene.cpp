@@ -77,6 +77,7 @@ void AddBoosters(engine::Scene& scene, GameObject& ui) {
     booster("FreeBombsBooster", 3, BoosterButtonType::Message, "BoosterActivate", any)
         .AddComponent<BoosterFreeBombs>();
     booster("SwitchBooster", 4, BoosterButtonType::Page, "Switch", {Limitation::Moves});
+    booster("ShakeBooster", 5, BoosterButtonType::Message, "BoosterActivate", any).AddComponent<BoosterShake>();
     booster("FingerBooster", 6, BoosterButtonType::Page, "Finger", any);
     row.AddComponent<BoosterList>();
 

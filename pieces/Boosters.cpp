@@ -19,14 +19,20 @@
 #include "session/AnimationAssistant.hpp"
 #include "session/BusyHold.hpp"
 #include "session/ControlAssistant.hpp"
+#include "session/Move.hpp"
 #include "session/SessionAssistant.hpp"
 
 using engine::Vector3;
 
 bool BoosterFreeBombs::busy = false;
+bool BoosterShake::busy = false;
 
 namespace {
-const bool kRegistered = (engine::Scene::AddStaticReset([] { BoosterFreeBombs::busy = false; }), true);
+const bool kRegistered = (engine::Scene::AddStaticReset([] {
+                              BoosterFreeBombs::busy = false;
+                              BoosterShake::busy = false;
+                          }),
+                          true);
 
 engine::Wait::ConditionWait BoardRested(double seconds) {
     return engine::WaitFor([] { return SessionAssistant::main && SessionAssistant::main->CanIWait(); }, seconds);
@@ -178,4 +184,26 @@ engine::Routine BoosterFreeBombs::CreatingBombs() {
         FieldAssistant::main->AddPowerup(order[i]);
         if (i + 1 < std::size(order)) co_await engine::Wait::Seconds(0.1);
     }
+}
+
+bool BoosterShake::OnMessage(std::string_view name) {
+    if (name != "BoosterActivate") return false;
+    BoosterActivate();
+    return true;
+}
+
+void BoosterShake::BoosterActivate() {
+    if (!busy && SessionAssistant::main) StartRoutine(CreatingBombs());
+}
+
+engine::Routine BoosterShake::CreatingBombs() {
+    FlagHold running(busy);
+    co_await BoardRested(0.1);
+    // The shuffle belongs to the session, so leaving the play screen never cuts
+    // it short; the item is spent only on a shuffle that ran to its end.
+    SessionAssistant* session = SessionAssistant::main;
+    if (!session) co_return;
+    engine::RoutineHandle shuffle = session->StartRoutine(Shuffle(true));
+    co_await shuffle;
+    if (shuffle.IsFinished()) TakeItem(5);
 }

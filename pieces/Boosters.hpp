@@ -38,6 +38,17 @@ protected:
     void OnDisable() override;
 };
 
+// A forced shuffle of the board.
+class BoosterShake : public engine::Component {
+public:
+    static bool busy;  // held by the booster's routine, like free bombs'
+    void BoosterActivate();
+    engine::Routine CreatingBombs();
+
+protected:
+    bool OnMessage(std::string_view name) override;
+};
+
 // Six powerups on random plain pieces.
 class BoosterFreeBombs : public engine::Component {
 public:

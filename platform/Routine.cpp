@@ -56,6 +56,7 @@ RoutineHandle::RoutineHandle(const RoutineHandle& other) : state_(other.state_) 
 RoutineHandle::~RoutineHandle() { ReleaseRoutine(state_); }
 
 bool RoutineHandle::IsRunning() const { return state_ && state_->status == RoutineState::Status::Active; }
+bool RoutineHandle::IsFinished() const { return state_ && state_->status == RoutineState::Status::Finished; }
 
 void RoutineHandle::Stop() {
     if (IsRunning()) state_->scheduler->Stop(state_);

@@ -52,6 +52,8 @@ public:
 
     // True until the routine has returned, failed or been stopped.
     bool IsRunning() const;
+    // Ended by returning, not stopped and not failed.
+    bool IsFinished() const;
     void Stop();
     RoutineState* state() const { return state_; }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "pieces/Bombs.hpp"
 #include "pieces/Boosters.hpp"
@@ -168,6 +169,25 @@ TEST_F(Boosters, OnlyTheButtonsOfTheLevelsLimitAreShown) {
     EXPECT_EQ(scene().Find("SwitchBooster"), nullptr) << "the switch gives back a move: moves levels only";
     EXPECT_NE(scene().Find("CutBooster"), nullptr);
     EXPECT_NE(scene().Find("FingerBooster"), nullptr);
+}
+
+TEST_F(Boosters, TheShakeShufflesTheBoardAndSpendsItsItemAfter) {
+    Play();
+    Stock(5, 1);
+    std::vector<int> before;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) before.push_back(ChipAt(x, y)->id);
+    ASSERT_TRUE(Click("ShakeBooster"));
+    EXPECT_EQ(shop().GetItem(5), 1) << "spent only once the shuffle has run";
+    ASSERT_TRUE(RunUntil([&] { return !BoosterShake::busy; }, 60 * 20));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(shop().GetItem(5), 0);
+    std::vector<int> after;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) after.push_back(ChipAt(x, y)->id);
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(session().isPlaying);
+    EXPECT_EQ(session().animate(), 0);
 }
 
 TEST_F(Boosters, FreeBombsPlaceSixPowerupsOnceAtATime) {
