@@ -21,75 +21,12 @@
 #include "platform/Scene.hpp"
 #include "session/AnimationAssistant.hpp"
 #include "tests/common/BoardFixture.hpp"
+#include "tests/common/RandomLevels.hpp"
 
 namespace {
 
-// Draws for building boards and choosing what to knock out. Raw mt19937 output
-// with our own mapping, so a seed gives the same boards on every standard library.
-class Dice {
-public:
-    explicit Dice(uint32_t seed) : gen_(seed) {}
-    int Below(int n) { return n <= 1 ? 0 : static_cast<int>(gen_() % static_cast<uint32_t>(n)); }
-    double Unit() { return gen_() / 4294967296.0; }
-    bool Chance(double p) { return Unit() < p; }
-
-private:
-    std::mt19937 gen_;
-};
-
-// A board the level loader would accept: sizes 3..12, holes, obstacles, stones,
-// jelly, bombs, walls between existing cells, a generator on top of every column
-// and teleports that always lead to a lower row (an upward one would keep chips
-// circling forever, which no level does).
-LevelProfile RandomProfile(Dice& dice) {
-    LevelProfile p;
-    p.width = 3 + dice.Below(10);
-    p.height = 3 + dice.Below(10);
-    p.chipCount = 1 + dice.Below(6);
-    p.stonePortion = static_cast<float>(dice.Unit() * 0.3);
-    p.slot.fill(false);
-    p.generator.fill(false);
-    p.sugarDrop.fill(false);
-
-    const double holes = dice.Unit() * 0.3, obstacles = dice.Unit() * 0.25, walls = dice.Unit() * 0.2;
-    int cells = 0;
-    for (int row = 0; row < p.height; ++row)
-        for (int x = 0; x < p.width; ++x)
-            if (!dice.Chance(holes)) {
-                p.SetSlot(x, row, true);
-                ++cells;
-            }
-    if (cells == 0) p.SetSlot(dice.Below(p.width), dice.Below(p.height), true);
-
-    for (int row = 0; row < p.height; ++row) {
-        for (int x = 0; x < p.width; ++x) {
-            if (!p.GetSlot(x, row)) continue;
-            const int roll = dice.Below(100);
-            p.SetChip(x, row, roll < 80 ? 0 : roll < 88 ? 1 + dice.Below(6) : roll < 95 ? 9 : -1);
-            if (dice.Chance(obstacles)) p.SetBlock(x, row, 1 + dice.Below(5));
-            if (dice.Chance(0.15)) p.SetJelly(x, row, 1 + dice.Below(3));
-            if (dice.Chance(0.03)) p.SetPowerup(x, row, 1 + dice.Below(3));
-            if (x + 1 < p.width && p.GetSlot(x + 1, row) && dice.Chance(walls)) p.SetWallV(x, row, true);
-            if (row + 1 < p.height && p.GetSlot(x, row + 1) && dice.Chance(walls)) p.SetWallH(x, row, true);
-        }
-    }
-    for (int x = 0; x < p.width; ++x) {
-        for (int row = 0; row < p.height; ++row) {
-            if (!p.GetSlot(x, row)) continue;
-            p.SetGenerator(x, row, true);
-            break;
-        }
-    }
-    const int teleports = dice.Below(4);
-    for (int i = 0, tries = 0; i < teleports && tries < 50; ++tries) {
-        const int fx = dice.Below(p.width), fr = dice.Below(p.height);
-        const int tx = dice.Below(p.width), tr = dice.Below(p.height);
-        if (tr <= fr || !p.GetSlot(fx, fr) || !p.GetSlot(tx, tr) || p.GetTeleport(fx, fr) != 0) continue;
-        p.SetTeleport(fx, fr, LevelProfile::TeleportNumber(tx, tr));
-        ++i;
-    }
-    return p;
-}
+using testing_support::Dice;
+using testing_support::RandomProfile;
 
 // Sized so the whole soak stays well under 20 s in a Debug + sanitizer build.
 constexpr int kProfiles = 80;
