@@ -10,9 +10,11 @@
 #include "board/SlotForChip.hpp"
 #include "board/SlotGravity.hpp"
 #include "board/Wall.hpp"
+#include "pieces/AreaMixEffects.hpp"
 #include "pieces/Block.hpp"
 #include "pieces/Bombs.hpp"
 #include "pieces/Branch.hpp"
+#include "pieces/ColorMixEffect.hpp"
 #include "pieces/Jelly.hpp"
 #include "pieces/Lightning.hpp"
 #include "pieces/SimpleChip.hpp"
@@ -86,6 +88,48 @@ Item Burst(const char* name, engine::Color colour) {
                  o.AddComponent<TimedEffect>().lifetime = burst.duration + burst.startLifetime;
              }},
             "Effects"};
+}
+
+// A combination effect: a piece that never matches or scores (a colour id of
+// no colour), without a collider, so it cannot be pressed or swapped.
+template <class Effect>
+Effect& MixEffectPiece(GameObject& o, const char* picture, const SharedClip& clip) {
+    Sprite(o, picture, "Chips", 6);
+    o.AddComponent<Chip>().id = -3;
+    Effect& effect = o.AddComponent<Effect>();
+    if (clip) o.AddComponent<engine::Animation>().AddClip(clip);
+    return effect;
+}
+
+// The area effects' one clip: a swell and fade that ends, so the effect can go.
+SharedClip MixClip() {
+    AnimationClip clip{"Mix", 0.5f, engine::WrapMode::Once, {}};
+    clip.Curve(AnimatedProperty::LocalScaleX, {{0, 1}, {0.25f, 2.5f}, {0.5f, 0}})
+        .Curve(AnimatedProperty::LocalScaleY, {{0, 1}, {0.25f, 2.5f}, {0.5f, 0}});
+    return engine::ShareClip(std::move(clip));
+}
+
+void AddMixEffects(std::vector<Item>& items) {
+    const SharedClip mix = MixClip();
+    items.push_back({{"SimpleSimpleMixEffect",
+                      [mix](GameObject& o) { MixEffectPiece<SimpleSimpleMixEffect>(o, "SimpleBombRed", mix); }},
+                     "Effects"});
+    items.push_back({{"SimpleCrossMixEffect",
+                      [mix](GameObject& o) { MixEffectPiece<SimpleCrossMixEffect>(o, "CrossBombRed", mix); }},
+                     "Effects"});
+    items.push_back({{"CrossCrossMixEffect",
+                      [mix](GameObject& o) { MixEffectPiece<CrossCrossMixEffect>(o, "CrossBombRed", mix); }},
+                     "Effects"});
+    // The colour-any effects play no clip; each spreads the bomb named first in its name.
+    const std::pair<const char*, Powerup> spreads[] = {{"SimpleColorMixEffect", Powerup::SimpleBomb},
+                                                       {"CrossColorMixEffect", Powerup::CrossBomb},
+                                                       {"ColorColorMixEffect", Powerup::ColorBomb}};
+    for (const auto& [name, bomb] : spreads)
+        items.push_back({{name,
+                          [bomb](GameObject& o) {
+                              MixEffectPiece<ColorMixEffect>(o, "ColorBombRed", nullptr).targetBomb = bomb;
+                          }},
+                         "Effects"});
 }
 
 }  // namespace
@@ -181,5 +225,6 @@ std::vector<Item> BoardTemplates() {
     items.push_back(Burst("WeedCrush", {0.3f, 0.7f, 0.3f, 1}));
     items.push_back(Burst("JellyCrush", {0.9f, 0.5f, 0.8f, 1}));
     items.push_back(Burst("StoneCrush", {0.6f, 0.6f, 0.6f, 1}));
+    AddMixEffects(items);
     return items;
 }

@@ -1,0 +1,52 @@
+#include "pieces/ColorMixEffect.hpp"
+
+#include <array>
+
+#include "board/Chip.hpp"
+#include "board/FieldAssistant.hpp"
+#include "board/Slot.hpp"
+#include "board/SlotForChip.hpp"
+#include "pieces/Lightning.hpp"
+#include "pieces/SimpleChip.hpp"
+#include "platform/GameObject.hpp"
+#include "platform/Random.hpp"
+#include "platform/Scene.hpp"
+#include "session/AudioAssistant.hpp"
+#include "session/SessionAssistant.hpp"
+
+bool ColorMixEffect::Gate() const { return SessionAssistant::main->CanIWait(); }
+
+engine::Routine ColorMixEffect::Work(int, int) {
+    AudioAssistant::Shot("ColorBombCrush");
+    std::array<std::vector<SlotForChip*>, 6> byColour;
+    for (SimpleChip* kind : scene().FindObjectsOfType<SimpleChip>()) {
+        Chip* piece = kind->chip.get();
+        if (!piece || piece->destroing || !piece->parentSlot || piece->id < 0 || piece->id >= 6) continue;
+        byColour[static_cast<size_t>(piece->id)].push_back(piece->parentSlot.get());
+    }
+    // One cell per colour present, in colour order.
+    std::vector<engine::Ref<SlotForChip>> targets;
+    for (const auto& cells : byColour)
+        if (!cells.empty())
+            targets.emplace_back(cells[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(cells.size())))]);
+
+    FieldAssistant& board = *FieldAssistant::main;
+    for (size_t j = 0; j < targets.size(); ++j) {
+        SlotForChip* holder = targets[j].get();
+        if (!holder) continue;
+        if (Chip* bomb = board.AddPowerup(holder->slot->x, holder->slot->y, targetBomb); bomb && bomb->parentSlot.get() != holder)
+            holder->SetChip(bomb);
+        // By position in the list, not by colour: a missing colour shifts the bolts' colours.
+        Lightning::CreateLightning(3, &gameObject(), &holder->gameObject(), Chip::colors[j % Chip::colors.size()]);
+        co_await engine::Wait::Seconds(0.1);
+    }
+    co_await engine::Wait::Seconds(0.3);
+    // The new powerups were born in this effect's event; from the next one they may go off.
+    SessionAssistant::main->EventCounter();
+    for (const engine::Ref<SlotForChip>& target : targets) {
+        if (SlotForChip* holder = target.get())
+            if (Chip* piece = holder->GetChip()) piece->DestroyChip();
+        co_await engine::Wait::Seconds(0.2);
+    }
+    co_await engine::Wait::Seconds(0.4);
+}

@@ -1,0 +1,20 @@
+#pragma once
+#include <vector>
+
+#include "board/LevelProfile.hpp"
+#include "pieces/BombMixEffect.hpp"
+
+class SlotForChip;
+
+// A colour bomb with any bomb: one powerup of `targetBomb` on a random plain
+// piece of each colour present, all set off one after another.
+class ColorMixEffect : public BombMixEffect {
+public:
+    Powerup targetBomb = Powerup::SimpleBomb;  // a template setting
+
+protected:
+    engine::Routine Work(int sx, int sy) override;
+    bool Gate() const override;
+    bool WaitsForClip() const override { return false; }
+    bool HitsCentreJelly() const override { return true; }
+};
