@@ -45,7 +45,7 @@ struct CellView {
 
 class BoardView {
 public:
-    BoardView(const FieldAssistant& board) : width_(board.width()), height_(board.height()) {
+    explicit BoardView(const FieldAssistant& board) : width_(board.width()), height_(board.height()) {
         // While pieces travel a piece moved by a trial swap is away from its new
         // cell, so match analysis would not count it; keep that answer.
         movedMatch_ = SessionAssistant::main->gravity() == 0;

@@ -101,6 +101,18 @@ TEST_F(MoveSearch, TheMoveCarriesTheStrongerMatchAndBothPotentials) {
     EXPECT_EQ(m.solution->count, 3);
 }
 
+// The cells, not the field model, say where obstacles stand: a branch hit away frees its piece.
+TEST_F(MoveSearch, APieceFreedFromItsBranchCanMove) {
+    Build(Board(kOneSwap, R"(, "block": )" + Layer(4, 4, '.', {{2, 1, 'B'}})));
+    ASSERT_TRUE(FindMoves().empty());
+    session().EventCounter();
+    board().BlockCrush(2, 1, false);
+    ASSERT_TRUE(RunUntilRest());
+    RunFrames(2);
+    ASSERT_EQ(SlotAt(2, 1)->GetBlock(), nullptr);
+    EXPECT_EQ(CellsOf(FindMoves()), (std::vector<Cells>{{2, 0, 2, 1}})) << Picture();
+}
+
 TEST_F(MoveSearch, ASugarBesideABombIsNoMove) {
     Build(Board(PatternChips(4, 4), R"(, "powerup": )" + Layer(4, 4, '.', {{1, 2, 'o'}})));
     RemoveChip(2, 2);
