@@ -42,7 +42,8 @@ void SlotTeleport::OnUpdate() {
     if (!to || !from) return;
     if (!SessionAssistant::main->CanIGravity()) return;
     Chip* chip = from->GetChip();
-    if (!chip || to->GetChip() || from->GetBlock()) return;
+    // A block or weed on the target has no piece, yet no piece may go under it.
+    if (!chip || to->GetChip() || to->GetBlock() || from->GetBlock()) return;
     if (!engine::SamePosition(chip->transform().position(), from->transform().position())) return;
     const float now = time().time();
     if (now < lastTime + delay) return;

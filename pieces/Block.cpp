@@ -1,6 +1,5 @@
 #include "pieces/Block.hpp"
 
-#include "board/FieldAssistant.hpp"
 #include "board/Slot.hpp"
 #include "platform/Animation.hpp"
 #include "platform/Renderers.hpp"
@@ -23,11 +22,13 @@ void Block::BlockCrush() {
     // At most one hit per board event, and none in the event that built it.
     const int event = SessionAssistant::main->eventCount;
     if (eventCountBorn == event) return;
+    // Broken already and waiting for the end of the frame: a later event's hit finds nothing.
+    if (level <= 0) return;
     eventCountBorn = event;
     Effect("BlockCrush");
     --level;
-    if (Slot* cell = slot.get()) FieldAssistant::main->field->blocks[cell->x][cell->y] = level;
-    if (level <= 0) {
+    WriteCode(level);
+    if (level == 0) {
         FreeCell();
         return;
     }

@@ -15,8 +15,11 @@ public:
     virtual bool CanBeCrushedByNearSlot() = 0;
 
 protected:
-    // Frees the cell: gravity back on, shadows recomputed, the object gone at the end of the frame.
+    // Frees the cell: gravity back on, the field's code 0, shadows recomputed,
+    // the object gone at the end of the frame.
     void FreeCell();
     // The break effect of the given template at the obstacle's position.
     void Effect(const char* templateName);
+    // Writes this cell's obstacle code into the field, which the move search reads.
+    void WriteCode(int code);
 };

@@ -23,6 +23,9 @@ void Branch::Initialize() {
 void Branch::BlockCrush() {
     const int event = SessionAssistant::main->eventCount;
     if (eventCountBorn == event || destroying) return;
+    // One hit breaks it; it stays on its cell until the frame ends, and hits of
+    // later events in that frame must not break it again.
+    destroying = true;
     eventCountBorn = event;
     Effect("BranchCrush");
     FreeCell();

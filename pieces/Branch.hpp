@@ -8,7 +8,7 @@ class SlotGravity;
 class Branch : public BlockInterface {
 public:
     int eventCountBorn = 0;
-    bool destroying = false;
+    bool destroying = false;  // set by the accepted hit; later hits are ignored
     engine::Ref<SlotGravity> gravity;
 
     void Initialize();

@@ -5,6 +5,7 @@
 #include "board/Chip.hpp"
 #include "board/ContentAssistant.hpp"
 #include "board/Slot.hpp"
+#include "board/SlotGravity.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Random.hpp"
 #include "platform/Scene.hpp"
@@ -68,5 +69,8 @@ void Weed::Grow() {
     target->SetBlock(&weed);
     weed.slot = target;
     weed.Initialize();
+    weed.WriteCode(4);
+    // The new weed cuts its column: the cells below it are fed only by sliding now.
+    SlotGravity::Reshading();
     ContentAssistant::main->GetItem("WeedCrush", object.transform().position());
 }

@@ -175,7 +175,8 @@ engine::Routine AnimationAssistant::TeleportChipRoutine(Chip* chipRaw, Slot* tar
         chip->transform().SetLocalScale(Vector3(scale));
         co_await engine::Wait::NextFrame();
     }
-    if (target && !target->GetChip() && chip && chip->parentSlot) {
+    // The target may have filled, or been overgrown, while the piece shrank.
+    if (target && !target->GetChip() && !target->GetBlock() && chip && chip->parentSlot) {
         const int id = chip->id;
         const engine::Color colour = id >= 0 && id < 6 ? Chip::colors[static_cast<size_t>(id)] : engine::Color(1.0f);
         Lightning* bolt = Lightning::CreateLightning(5, &chip->parentSlot->gameObject(), &target->gameObject(), colour);
