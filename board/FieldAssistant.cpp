@@ -302,10 +302,14 @@ Chip* FieldAssistant::AddPowerup(int x, int y, Powerup p) {
     Slot* slot = GetSlot(x, y);
     SlotForChip* holder = slot ? slot->slotForChip.get() : nullptr;
     if (!holder) return nullptr;
+    // A block or weed fills its cell and holds no piece: a bomb there could never be set off.
+    if (const BlockInterface* block = slot->GetBlock(); block && !dynamic_cast<const Branch*>(block)) return nullptr;
     Chip* chip = holder->GetChip();
-    // Only a coloured piece lends its colour; a stone or sugar under a bomb code gets a drawn one.
+    // Only a coloured piece lends its colour; a stone, sugar or empty cell under a bomb code
+    // gets a drawn one, through the play's colour mask like every random piece.
     const bool coloured = chip && chip->id >= 0 && chip->id < 6;
-    const int id = coloured ? chip->id : engine::Random::Range(0, Profile().chipCount);
+    const int id = coloured ? chip->id : SessionAssistant::main->colorMask[static_cast<size_t>(
+                                             engine::Random::Range(0, field->chipCount))];
     if (chip) scene().Destroy(&chip->gameObject());
     const Vector3 position = slot->transform().position();
     switch (p) {

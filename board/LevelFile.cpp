@@ -282,10 +282,16 @@ CellRef ReadCell(const Json& v, const std::string& where, const LevelProfile& p)
     return {x, row};
 }
 
-void ReadTeleports(const Json& links, LevelProfile& p) {
+struct Teleport {
+    CellRef from;
+    CellRef to;
+};
+
+std::vector<Teleport> ReadTeleports(const Json& links, LevelProfile& p) {
     if (!links.is_array())
         Fail("teleports", "must be an array of {\"from\": [x, row], \"to\": [x, row]} links, got " + Describe(links));
     std::vector<size_t> linkOf(LevelProfile::cellCount, 0);
+    std::vector<Teleport> teleports;
     for (size_t i = 0; i < links.size(); ++i) {
         const Json& link = links[i];
         const std::string where = "teleports[" + std::to_string(i) + "]";
@@ -300,9 +306,12 @@ void ReadTeleports(const Json& links, LevelProfile& p) {
         if (linkOf[index] != 0)
             Fail(where + ".from", "cell " + Cell(from.x, from.row) + " already leads elsewhere (teleports[" +
                                       std::to_string(linkOf[index] - 1) + "])");
+        if (from.x == to.x && from.row == to.row) Fail(where, "leads from " + Cell(from.x, from.row) + " to itself");
         linkOf[index] = i + 1;
         p.SetTeleport(from.x, from.row, LevelProfile::TeleportNumber(to.x, to.row));
+        teleports.push_back({from, to});
     }
+    return teleports;
 }
 
 // Contents the board builder cannot place: a wall hangs on a cell on each side, a block needs its cell.
@@ -326,6 +335,88 @@ void CheckPlacement(const LevelProfile& p) {
             if (p.GetBlock(x, row) != 0 && !p.GetSlot(x, row))
                 Fail(RowColumn("block", row, x), "a block needs a cell; the slot layer has '.' here");
         }
+    }
+}
+
+// Where a piece in each cell can go next by itself: straight down, diagonally
+// down (as gravity slides it) and through a teleport. Obstacles come and go
+// during play, so they are not taken into account.
+class Flow {
+public:
+    Flow(const LevelProfile& p, const std::vector<Teleport>& teleports) : p_(p), teleports_(teleports) {}
+
+    // The teleports taken on a way from one cell to another, in order, or nothing
+    // when pieces cannot get there.
+    std::optional<std::vector<size_t>> Way(CellRef start, CellRef goal) const {
+        const size_t cells = static_cast<size_t>(p_.width * p_.height);
+        // How each cell was first reached: from which cell, and by which teleport (0 for gravity).
+        std::vector<std::optional<std::pair<size_t, size_t>>> reached(cells);
+        std::vector<size_t> queue{Index(start)};
+        reached[Index(start)] = std::pair<size_t, size_t>{Index(start), 0};
+        for (size_t next = 0; next < queue.size(); ++next) {
+            const size_t at = queue[next];
+            if (at == Index(goal)) {
+                std::vector<size_t> used;
+                for (size_t c = at; c != Index(start); c = reached[c]->first)
+                    if (reached[c]->second != 0) used.insert(used.begin(), reached[c]->second - 1);
+                return used;
+            }
+            auto visit = [&](int x, int row, size_t teleport) {
+                const size_t i = Index({x, row});
+                if (reached[i]) return;
+                reached[i] = std::pair<size_t, size_t>{at, teleport};
+                queue.push_back(i);
+            };
+            const int x = static_cast<int>(at % static_cast<size_t>(p_.width));
+            const int row = static_cast<int>(at / static_cast<size_t>(p_.width));
+            if (Down(x, row)) visit(x, row + 1, 0);
+            for (int dx : {-1, 1})
+                if (Slides(x, row, dx)) visit(x + dx, row + 1, 0);
+            for (size_t t = 0; t < teleports_.size(); ++t)
+                if (teleports_[t].from.x == x && teleports_[t].from.row == row)
+                    visit(teleports_[t].to.x, teleports_[t].to.row, t + 1);
+        }
+        return std::nullopt;
+    }
+
+private:
+    size_t Index(CellRef c) const { return static_cast<size_t>(c.x + c.row * p_.width); }
+    bool Cell(int x, int row) const { return x >= 0 && row >= 0 && x < p_.width && row < p_.height && p_.GetSlot(x, row); }
+    // The links of the board: a wall cuts the straight link across it.
+    bool Down(int x, int row) const { return Cell(x, row + 1) && !p_.GetWallH(x, row); }
+    bool Beside(int x, int row, int dx) const {
+        return Cell(x + dx, row) && !p_.GetWallV(dx < 0 ? x - 1 : x, row);
+    }
+    // A diagonal link is cut only by two walls forming its corner, on either of its cells;
+    // a piece slides along it only round an open corner.
+    bool Slides(int x, int row, int dx) const {
+        if (!Cell(x + dx, row + 1)) return false;
+        const int between = dx < 0 ? x - 1 : x;
+        const bool cutAbove = p_.GetWallH(x, row) && p_.GetWallV(between, row);
+        const bool cutBelow = p_.GetWallH(x + dx, row) && p_.GetWallV(between, row + 1);
+        if (cutAbove || cutBelow) return false;
+        return (Down(x, row) && Beside(x, row + 1, dx)) || (Beside(x, row, dx) && Down(x + dx, row));
+    }
+
+    const LevelProfile& p_;
+    const std::vector<Teleport>& teleports_;
+};
+
+// A teleport whose pieces come back to it by gravity moves them round for ever,
+// and the board never comes to rest.
+void CheckFlow(const LevelProfile& p, const std::vector<Teleport>& teleports) {
+    const Flow flow(p, teleports);
+    for (size_t i = 0; i < teleports.size(); ++i) {
+        const Teleport& t = teleports[i];
+        const auto way = flow.Way(t.to, t.from);
+        if (!way) continue;
+        std::string through;
+        for (size_t k : *way) through += (through.empty() ? " through " : ", ") + std::string("teleports[") + std::to_string(k) + "]";
+        Fail("teleports[" + std::to_string(i) + "]",
+             "from row " + std::to_string(t.from.row) + ", column " + std::to_string(t.from.x) +
+                 ": the pieces it sends to row " + std::to_string(t.to.row) + ", column " + std::to_string(t.to.x) +
+                 " come back to it by gravity" + through +
+                 ", so they would go round for ever and the board would never come to rest");
     }
 }
 
@@ -378,8 +469,10 @@ LevelProfile ReadProfile(const Json& root) {
     }
     for (const Layer& layer : Layers())
         if (root.contains(layer.name)) ReadLayer(root[layer.name], layer, p);
-    if (root.contains("teleports")) ReadTeleports(root["teleports"], p);
+    std::vector<Teleport> teleports;
+    if (root.contains("teleports")) teleports = ReadTeleports(root["teleports"], p);
     CheckPlacement(p);
+    CheckFlow(p, teleports);
     return p;
 }
 

@@ -10,6 +10,7 @@
 #include "board/Field.hpp"
 #include "board/LevelFile.hpp"
 #include "board/LevelProfile.hpp"
+#include "tests/common/BoardFixture.hpp"
 
 namespace fs = std::filesystem;
 
@@ -161,6 +162,19 @@ TEST(LevelFile, RejectsBadDataWithItsPlace) {
          "teleports[0].from: cell (0, 0) is missing"},
         {"{" + small + R"("teleports": [{"from": [0, 0], "to": [0, 1]}, {"from": [0, 0], "to": [2, 1]}]})",
          "teleports[1].from: cell (0, 0) already leads elsewhere (teleports[0])"},
+        {"{" + small + R"("teleports": [{"from": [1, 1], "to": [1, 1]}]})", "teleports[0]: leads from (1, 1) to itself"},
+        // Teleports whose pieces come back to them keep the board moving for ever.
+        {R"({"width": 1, "height": 2, "chip": ["-", "1"], "generator": [".", "."],)"
+         R"( "teleports": [{"from": [0, 1], "to": [0, 0]}]})",
+         "test.json: teleports[0]: from row 1, column 0: the pieces it sends to row 0, column 0 come back to it by "
+         "gravity, so they would go round for ever"},
+        {"{" + small + R"("teleports": [{"from": [1, 1], "to": [0, 0]}]})",  // back by a slide
+         "teleports[0]: from row 1, column 1: the pieces it sends to row 0, column 0 come back"},
+        {"{" + small + R"("wallH": ["._.", "..."], "teleports": [{"from": [0, 1], "to": [1, 0]}]})",
+         "teleports[0]: from row 1, column 0: the pieces it sends to row 0, column 1 come back"},
+        {"{" + small + R"("teleports": [{"from": [0, 1], "to": [2, 1]}, {"from": [2, 1], "to": [0, 0]}]})",
+         "teleports[0]: from row 1, column 0: the pieces it sends to row 1, column 2 come back to it by gravity "
+         "through teleports[1], so"},
     };
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.json);
@@ -212,7 +226,7 @@ LevelProfile EveryCode() {
         }
     }
     p.SetTeleport(0, 0, LevelProfile::TeleportNumber(10, 10));
-    p.SetTeleport(10, 10, LevelProfile::TeleportNumber(0, 0));
+    p.SetTeleport(10, 10, LevelProfile::TeleportNumber(9, 10));
     p.SetTeleport(5, 2, LevelProfile::TeleportNumber(5, 7));
     return p;
 }
@@ -360,6 +374,49 @@ TEST_F(LevelSetTest, UnreadableFilesAreNamed) {
     EXPECT_EQ(set.errors, (std::vector<std::string>{"level 1: " + (dir_ / "gone.json").string() + ": no such file",
                                                     "level 2: " + (dir_ / "folder").string() +
                                                         ": not a regular file"}));
+}
+
+// Teleports that send pieces on, never back: downwards, along the bottom row, or
+// upwards where walls keep the pieces from draining back.
+TEST(LevelFile, LoadsTeleportsWhosePiecesNeverComeBack) {
+    const std::string small = R"("width": 3, "height": 2, )";
+    const std::vector<std::string> cases = {
+        "{" + small + R"("teleports": [{"from": [0, 0], "to": [2, 1]}]})",
+        "{" + small + R"("teleports": [{"from": [0, 1], "to": [2, 1]}, {"from": [2, 1], "to": [1, 1]}]})",
+        "{" + small + R"("teleports": [{"from": [2, 1], "to": [0, 0]}]})",  // too far for a slide
+        R"({"width": 1, "height": 2, "wallH": ["_", "."], "teleports": [{"from": [0, 1], "to": [0, 0]}]})",
+        // Both walls of a corner cut its diagonal: the slide back is closed too.
+        "{" + small + R"("wallH": ["_..", "..."], "wallV": ["|..", "..."], "teleports": [{"from": [1, 1], "to": [0, 0]}]})",
+    };
+    for (const std::string& json : cases) {
+        SCOPED_TRACE(json);
+        const LevelLoadResult r = ParseLevel(json, "test.json");
+        EXPECT_TRUE(r.profile.has_value()) << r.error;
+    }
+}
+
+class LevelBoards : public testing_support::BoardTest {};
+
+// On a one-colour level every piece has the play's one colour, bombs too.
+TEST_F(LevelBoards, ABombOnACellWithoutAPieceTakesAColourOfThePlay) {
+    Build(R"({"width": 3, "height": 1, "chipCount": 1, "generator": ["..."], "chip": ["?-S"], "powerup": [".o*"]})");
+    ASSERT_NE(ChipAt(0, 0), nullptr);
+    for (int x : {1, 2}) {
+        SCOPED_TRACE(x);
+        ASSERT_NE(ChipAt(x, 0), nullptr);
+        EXPECT_EQ(ChipAt(x, 0)->id, ChipAt(0, 0)->id);
+        EXPECT_EQ(ChipAt(x, 0)->id, session().colorMask[0]);
+    }
+}
+
+// A block or weed fills its cell: the level's bomb there is not built, as its chip is not.
+TEST_F(LevelBoards, ABombCodeOnABlockOrWeedBuildsNoPieceInside) {
+    Build(R"({"width": 3, "height": 1, "generator": ["..."], "block": ["2WB"], "powerup": ["+o*"]})");
+    EXPECT_EQ(ChipAt(0, 0), nullptr);
+    EXPECT_EQ(ChipAt(1, 0), nullptr);
+    ASSERT_NE(ChipAt(2, 0), nullptr) << "a branch cages a piece, and the piece may be a bomb";
+    EXPECT_EQ(ChipAt(2, 0)->powerId, 3);
+    EXPECT_EQ(scene().FindObjectsOfType<Chip>().size(), 1u);
 }
 
 TEST(AuthoredLevels, LoadAsAPlayableSet) {
