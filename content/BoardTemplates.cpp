@@ -155,7 +155,9 @@ std::vector<Item> BoardTemplates() {
     items.push_back({{"Jelly",
                       [](GameObject& o) {
                           Sprite(o, "Jelly1", "Board", 2);
-                          o.AddComponent<Jelly>().sprites = {"Jelly1", "Jelly2", "Jelly3"};
+                          // One picture per layer count that level files can ask for (1 to 9).
+                          o.AddComponent<Jelly>().sprites = {"Jelly1", "Jelly2", "Jelly3", "Jelly4", "Jelly5",
+                                                             "Jelly6", "Jelly7", "Jelly8", "Jelly9"};
                       }},
                      "Obstacles"});
     AnimationClip shake{"BlockCrush", 0.25f, engine::WrapMode::Once, {}};

@@ -206,4 +206,13 @@ TEST_F(Obstacles, JellyLosesALayerWithEveryHitEvenInOneEvent) {
     EXPECT_EQ(Effects("JellyCrush"), 3);
 }
 
+// Level files allow up to nine layers; each count has its own picture.
+TEST_F(Obstacles, EveryJellyLevelOfTheFormatShowsItsOwnPicture) {
+    for (int level = 1; level <= 9; ++level) {
+        SCOPED_TRACE(level);
+        Build(R"({"width": 1, "height": 1, "generator": ["."], "jelly": [")" + std::to_string(level) + R"("]})");
+        EXPECT_EQ(Picture(*SlotAt(0, 0)->GetJelly()), "Jelly" + std::to_string(level));
+    }
+}
+
 }  // namespace
