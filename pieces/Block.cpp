@@ -19,7 +19,8 @@ void Block::ShowLevel() {
 }
 
 void Block::BlockCrush() {
-    // At most one hit per board event, and none in the event that built it.
+    // At most one hit per board event. Blocks are born in event 0, before the board's
+    // own event 1; hits in play come in later events (swaps, matches, boosters count first).
     const int event = SessionAssistant::main->eventCount;
     if (eventCountBorn == event) return;
     // Broken already and waiting for the end of the frame: a later event's hit finds nothing.
