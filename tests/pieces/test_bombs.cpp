@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pieces/Bombs.hpp"
+#include "pieces/Jelly.hpp"
 #include "pieces/Lightning.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Scene.hpp"
@@ -130,6 +131,18 @@ TEST_F(Bombs, ACrossBombLineCrossesWalls) {
     EXPECT_EQ(Gone(before), RowAndColumn(5, 5, {2, 2}));
 }
 
+TEST_F(Bombs, ACrossBombHitsTheJellyOfItsOwnCellTwice) {
+    Build(R"({"width": 3, "height": 3, "generator": )" + Layer(3, 3, '.') + R"(, "chip": )" + PatternChips(3, 3) +
+          R"(, "jelly": )" + Layer(3, 3, '.', {{1, 1, '2'}, {0, 1, '2'}}) + "}");
+    ASSERT_NE(board().GetJelly(1, 1), nullptr);
+    Chip& bomb = Arm(1, 1, Powerup::CrossBomb);
+    SetOff(bomb);
+    RunFrame();
+    EXPECT_EQ(board().GetJelly(1, 1), nullptr) << "both layers of its own cell";
+    ASSERT_NE(board().GetJelly(0, 1), nullptr) << "one layer of a cell on its line";
+    EXPECT_EQ(board().GetJelly(0, 1)->level, 1);
+}
+
 TEST_F(Bombs, FusesAndSoundsFollowTheKind) {
     struct Case {
         Powerup kind;
@@ -194,7 +207,9 @@ TEST_F(Bombs, AColourBombStrikesItsColourAndSetsOffABombOfIt) {
     ASSERT_TRUE(crossRef);
     RunSeconds(0.2);
     const Cell inItsRow{crossAt.first == 1 ? 2 : 1, crossAt.second};
-    if (!ofColour.contains(inItsRow)) EXPECT_FALSE(before[inItsRow]->destroing);
+    if (!ofColour.contains(inItsRow)) {
+        EXPECT_FALSE(before[inItsRow]->destroing);
+    }
     ASSERT_TRUE(RunUntilRest());
     std::set<Cell> expected = ofColour;
     for (const Cell& c : RowAndColumn(6, 6, crossAt)) expected.insert(c);
