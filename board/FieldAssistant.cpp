@@ -212,6 +212,8 @@ void FieldAssistant::GenerateChips() {
                 GetNewSimpleChip(x, y, entry, v);
             else if (v == 9 && block == 0)
                 GetNewStone(x, y, entry);
+            else if (v == 9 && block == 5)
+                GetNewSimpleChip(x, y, entry);  // a branch always cages a piece, and a stone cannot be caged
         }
     }
 }

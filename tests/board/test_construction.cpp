@@ -50,10 +50,11 @@ TEST_F(Construction, EveryCellObstacleAndJellyHasItsNamedObject) {
 }
 
 TEST_F(Construction, StonesNeedAFreeCellButColoursMayStandInABranch) {
-    Build(R"({"width": 3, "height": 1, "generator": ["..."], "chip": ["S2S"], "block": ["B.B"]})");
-    EXPECT_EQ(ChipAt(0, 0), nullptr) << "no stone under a branch";
-    EXPECT_NE(ChipAt(1, 0), nullptr);
-    EXPECT_EQ(ChipAt(2, 0), nullptr);
+    Build(R"({"width": 3, "height": 2, "generator": ["...", "..."], "chip": ["S2S", "???"], "block": ["B.1", "..."]})");
+    ASSERT_NE(ChipAt(0, 1), nullptr) << "a branch never stands empty";
+    EXPECT_EQ(ChipAt(0, 1)->chipType, "SimpleChip") << "a stone code under a branch makes a caged coloured piece";
+    EXPECT_NE(ChipAt(1, 1), nullptr);
+    EXPECT_EQ(ChipAt(2, 1), nullptr) << "nothing under a block";
     // With no chip given, a branch cell still gets a random one.
     Build(R"({"width": 2, "height": 1, "generator": [".."], "chip": ["--"], "block": ["B."]})");
     EXPECT_NE(ChipAt(0, 0), nullptr);
