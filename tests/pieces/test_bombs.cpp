@@ -273,6 +273,18 @@ TEST_F(Bombs, ABombDestroyedDuringItsFuseGivesTheBoardBack) {
     EXPECT_EQ(session().matching(), 0);
 }
 
+TEST_F(Bombs, ABombSetOffAwayFromTheBoardGoesWithoutABlast) {
+    Build(Still(3, 3));
+    Chip& bomb = Arm(1, 1, Powerup::SimpleBomb);
+    engine::Ref<Chip> ref = bomb;
+    bomb.ParentRemove();
+    bomb.DestroyChip();
+    RunFrame();
+    EXPECT_FALSE(ref) << "it does not linger half-destroyed";
+    EXPECT_EQ(session().matching(), 0);
+    EXPECT_EQ(session().score, 0);
+}
+
 TEST_F(Bombs, APieceBlownUpwardsStillLeavesInTime) {
     Build(Still(3, 3));
     Chip& piece = *ChipAt(1, 1);
