@@ -109,6 +109,7 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
         animating.Lower();
         BombMixEffect::Mix(typeA, typeB, at);
         --session.movesCount;
+        ++committedSwaps_;
         co_return;
     }
     cellB->SetChip(a.get());
