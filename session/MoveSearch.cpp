@@ -129,8 +129,32 @@ private:
     std::array<CellView, kMaxCells> cells_{};
 };
 
+// The combination table asked once per ordered pair of kinds in one search
+// rather than once per neighbour pair: a board holds only a handful of kinds.
+class CombinationMemo {
+public:
+    explicit CombinationMemo(CombinesTest combines) : combines_(combines) {}
+
+    bool operator()(std::string_view a, std::string_view b) {
+        for (size_t i = 0; i < size_; ++i)
+            if (entries_[i].a == a && entries_[i].b == b) return entries_[i].result;
+        const bool result = combines_(a, b);
+        if (size_ < entries_.size()) entries_[size_++] = {a, b, result};
+        return result;
+    }
+
+private:
+    struct Entry {
+        std::string_view a, b;
+        bool result = false;
+    };
+    CombinesTest combines_;
+    std::array<Entry, 32> entries_{};
+    size_t size_ = 0;
+};
+
 // Judges the swap of (fx, fy) with (tx, ty); false when it is no move.
-bool Evaluate(const BoardView& view, int fx, int fy, int tx, int ty, CombinesTest combines, Move& move) {
+bool Evaluate(const BoardView& view, int fx, int fy, int tx, int ty, CombinationMemo& combines, Move& move) {
     const CellView& a = view.At(fx, fy);
     const CellView& b = view.At(tx, ty);
     if (!a.exists || !b.exists || a.blocked || b.blocked || !a.chip || !b.chip) return false;
@@ -206,13 +230,14 @@ std::vector<Move> FindMoves(CombinesTest combines) {
     std::vector<Move> moves;
     if (!CanSearchMoves()) return moves;
     const BoardView view(*FieldAssistant::main);
+    CombinationMemo combinesMemo(combines);
     Move move;
     for (int x = 0; x + 1 < view.width(); ++x)
         for (int y = 0; y < view.height(); ++y)
-            if (Evaluate(view, x, y, x + 1, y, combines, move)) moves.push_back(std::move(move));
+            if (Evaluate(view, x, y, x + 1, y, combinesMemo, move)) moves.push_back(std::move(move));
     for (int x = 0; x < view.width(); ++x)
         for (int y = 0; y + 1 < view.height(); ++y)
-            if (Evaluate(view, x, y, x, y + 1, combines, move)) moves.push_back(std::move(move));
+            if (Evaluate(view, x, y, x, y + 1, combinesMemo, move)) moves.push_back(std::move(move));
     return moves;
 }
 

@@ -293,6 +293,22 @@ TEST_F(Watchers, ADeadBoardContractsIsReshuffledAndSpreadsOutAgain) {
     EXPECT_EQ(page(), "Field");
 }
 
+// Through the game's own combination table: a bomb pair is a move, so the board
+// stays as it is, and its hint has no line to flash.
+TEST_F(Watchers, ABoardWhoseOnlyMoveIsABombPairIsLeftAlone) {
+    BuildGame({Level(R"({"width": 4, "height": 4, "chip": )" + PatternChips(4, 4) + R"(, "powerup": )" +
+                     Layer(4, 4, '.', {{1, 2, 'o'}, {2, 2, '+'}}) + "}")});
+    StartLevel(1);
+    ASSERT_EQ(CellsOf(FindMoves()), (std::vector<Cells>{{1, 2, 2, 2}}));
+    engine::DebugPanel::Clear();
+    const int events = session().eventCount;
+    RunSeconds(7);
+    EXPECT_EQ(session().eventCount, events) << "no shuffle";
+    EXPECT_TRUE(session().isPlaying);
+    EXPECT_TRUE(HintShown());
+    EXPECT_EQ(Flashing(), 0);
+}
+
 struct HopelessCase {
     const char* name;
     const char* members;
