@@ -2,6 +2,7 @@
 
 #include "board/Slot.hpp"
 #include "platform/Animation.hpp"
+#include "platform/GameObject.hpp"
 #include "platform/Renderers.hpp"
 #include "session/SessionAssistant.hpp"
 
