@@ -13,6 +13,7 @@
 #include "menus/Shop.hpp"
 #include "menus/UIServer.hpp"
 #include "pieces/Block.hpp"
+#include "pieces/Boosters.hpp"
 #include "pieces/Branch.hpp"
 #include "pieces/Jelly.hpp"
 #include "pieces/Weed.hpp"
@@ -24,6 +25,7 @@
 #include "platform/Services.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
 #include "platform/ui/Button.hpp"
+#include "session/AnimationAssistant.hpp"
 #include "session/ControlAssistant.hpp"
 #include "session/SessionAssistant.hpp"
 
@@ -301,6 +303,9 @@ private:
             for (const Item& item : shop->NumberItem) stock.push_back(item.CurrentNumber);
             state["shop"] = {{"balance", shop->YoutCurrentCoin}, {"play", shop->YourCoin}, {"stock", stock}};
         }
+        state["boosters"] = {{"forceSwap", AnimationAssistant::main && AnimationAssistant::main->forceSwap},
+                             {"freeBombsBusy", BoosterFreeBombs::busy},
+                             {"shakeBusy", BoosterShake::busy}};
         ordered_json prefs = ordered_json::object();
         preferences_.ForEach([&](const std::string& key, const std::variant<int, std::string>& value) {
             if (const int* i = std::get_if<int>(&value))
