@@ -120,7 +120,9 @@ engine::Routine SessionAssistant::QuitCoroutine() {
 // to press.
 engine::Routine SessionAssistant::OfferMore(std::string page) {
     co_await WaitForRest(1.0);
-    if (reachedTheTarget) co_return;
+    // Nothing to offer once the goal is met or the level has ended another way
+    // (a board no shuffle could save): the offer would cover the level's popup.
+    if (reachedTheTarget || limitationRoutineIsOver || !isPlaying) co_return;
     ShowPage(page.c_str());
     wait = true;
     while (wait) {
@@ -131,7 +133,7 @@ engine::Routine SessionAssistant::OfferMore(std::string page) {
 
 engine::Routine SessionAssistant::MovesLimitation() {
     outOfLimit = false;
-    while (movesCount > 0) {
+    while (movesCount > 0 && !limitationRoutineIsOver) {
         co_await engine::Wait::Seconds(0.1);
         if (movesCount <= 0) co_await OfferMore("NoMoreMoves");
     }
@@ -142,7 +144,7 @@ engine::Routine SessionAssistant::MovesLimitation() {
 
 engine::Routine SessionAssistant::TimeLimitation() {
     outOfLimit = false;
-    while (timeLeft > 0 && !targetRoutineIsOver) {
+    while (timeLeft > 0 && !targetRoutineIsOver && !limitationRoutineIsOver) {
         // One tick is a tenth of a second, counted whole: 600 ticks of a 60 s
         // level leave exactly 0, where float subtraction would leave a remainder.
         // Re-reading timeLeft each tick takes in the seconds bought meanwhile.

@@ -344,3 +344,25 @@ TEST_F(LevelPlay, StartingASessionAgainEndsTheRoutinesOfTheFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// A level ended by something other than its limit (a board no shuffle could
+// save sets the limit as spent): the clock stops and no offer covers the popup.
+TEST_F(LevelPlay, ALevelEndedOtherwiseOffersNothingMore) {
+    BuildGame({Level(OneSwapLevel(R"("limitation": "Time", "duraction": 3, "firstStarScore": 1000)"))});
+    StartLevel(1);
+    session().outOfLimit = true;
+    session().limitationRoutineIsOver = true;
+    RunSeconds(0.15);  // a tick already under way ends
+    const float left = session().timeLeft;
+    RunSeconds(0.5);
+    EXPECT_FLOAT_EQ(session().timeLeft, left) << "the clock stops with the level";
+    ASSERT_TRUE(RunUntilEnded());
+    EXPECT_EQ(page(), "YouLose");
+    RunSeconds(5);
+    EXPECT_EQ(page(), "YouLose");
+    EXPECT_FALSE(session().wait);
+}
+
+}  // namespace
