@@ -62,19 +62,5 @@ std::optional<Solution> SlotForChip::MatchAnaliz() const {
     run(0, 1, up, pv);
     run(0, -1, down, pv);
 
-    const int horizontal = right + left, vertical = up + down;
-    if (horizontal <= 1 && vertical <= 1) return std::nullopt;
-    Solution s;
-    s.h = horizontal > 1;
-    s.v = vertical > 1;
-    s.x = x;
-    s.y = y;
-    s.id = c->id;
-    s.posH = right;
-    s.negH = left;
-    s.posV = up;
-    s.negV = down;
-    s.count = (s.h ? horizontal : 0) + (s.v ? vertical + 1 : 1);
-    s.potencial = (s.v ? pv : 0) + (s.h ? ph : 0) + c->GetPotencial();
-    return s;
+    return Solution::FromRuns(x, y, c->id, c->GetPotencial(), right, left, up, down, ph, pv);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 
 // One match seen from one cell.
 struct Solution {
@@ -13,4 +14,26 @@ struct Solution {
     int negV = 0;
     int posH = 0;
     int negH = 0;
+
+    // The match at (x, y) of a piece of colour id and potential `own`, from the
+    // lengths of the matching runs right, left, up and down and the potentials of
+    // the horizontal and vertical runs; none unless a line of three passes through.
+    static std::optional<Solution> FromRuns(int x, int y, int id, int own, int right, int left, int up, int down,
+                                            int horizontalPotential, int verticalPotential) {
+        const int horizontal = right + left, vertical = up + down;
+        if (horizontal <= 1 && vertical <= 1) return std::nullopt;
+        Solution s;
+        s.h = horizontal > 1;
+        s.v = vertical > 1;
+        s.x = x;
+        s.y = y;
+        s.id = id;
+        s.posH = right;
+        s.negH = left;
+        s.posV = up;
+        s.negV = down;
+        s.count = (s.h ? horizontal : 0) + (s.v ? vertical + 1 : 1);
+        s.potencial = (s.v ? verticalPotential : 0) + (s.h ? horizontalPotential : 0) + own;
+        return s;
+    }
 };

@@ -103,21 +103,7 @@ public:
         run(-1, 0, left, ph);
         run(0, 1, up, pv);
         run(0, -1, down, pv);
-        const int horizontal = right + left, vertical = up + down;
-        if (horizontal <= 1 && vertical <= 1) return std::nullopt;
-        Solution s;
-        s.h = horizontal > 1;
-        s.v = vertical > 1;
-        s.x = ax;
-        s.y = ay;
-        s.id = scanning.id;
-        s.posH = right;
-        s.negH = left;
-        s.posV = up;
-        s.negV = down;
-        s.count = (s.h ? horizontal : 0) + (s.v ? vertical + 1 : 1);
-        s.potencial = (s.v ? pv : 0) + (s.h ? ph : 0) + scanning.potential;
-        return s;
+        return Solution::FromRuns(ax, ay, scanning.id, scanning.potential, right, left, up, down, ph, pv);
     }
 
 private:
