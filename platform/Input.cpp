@@ -9,6 +9,8 @@ void Input::BeginFrame() {
     std::fill(std::begin(mouseUp_), std::end(mouseUp_), false);
     std::fill(std::begin(keyDown_), std::end(keyDown_), false);
     std::fill(std::begin(keyUp_), std::end(keyUp_), false);
+    scrollDelta_ = Vector2(0.0f);
+    inputString_.clear();
     // A lifted finger is reported for the frame it was lifted in, then forgotten.
     std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
     for (Touch& t : touches_) t.phase = TouchPhase::Stationary;

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Math.hpp"
@@ -14,7 +16,12 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
-enum class Key : uint8_t { Escape, F1, F3, Space, Enter, Count };
+enum class Key : uint8_t {
+    Escape, F1, F3, Space, Enter,
+    // Editing keys, for text fields.
+    Backspace, Delete, Left, Right, Home, End, Shift,
+    Count
+};
 enum class MouseButton : uint8_t { Left, Right, Middle, Count };
 
 // The player's input as of this frame, filled by the backend before the frame's
@@ -33,6 +40,11 @@ public:
     bool GetKey(Key k) const { return keyHeld_[Index(k)]; }
     bool GetKeyDown(Key k) const { return keyDown_[Index(k)]; }
     bool GetKeyUp(Key k) const { return keyUp_[Index(k)]; }
+
+    // Wheel steps turned this frame (y up is away from the player).
+    Vector2 mouseScrollDelta() const { return scrollDelta_; }
+    // Text typed this frame, UTF-8, as the keyboard or the phone's keyboard composed it.
+    const std::string& inputString() const { return inputString_; }
 
     // Screen size in pixels and whether the device is a phone or tablet.
     int screenWidth() const { return screenWidth_; }
@@ -56,6 +68,8 @@ public:
     void TouchDown(int fingerId, Vector2 position);
     void TouchMove(int fingerId, Vector2 position);
     void TouchUp(int fingerId, Vector2 position);
+    void AddScroll(Vector2 steps) { scrollDelta_ += steps; }
+    void AddText(std::string_view utf8) { inputString_ += utf8; }
 
 private:
     template <class E>
@@ -75,6 +89,8 @@ private:
     int screenWidth_ = 1080;
     int screenHeight_ = 1920;
     bool mobile_ = false;
+    Vector2 scrollDelta_{0.0f};
+    std::string inputString_;
 };
 
 }  // namespace engine

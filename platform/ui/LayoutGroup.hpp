@@ -1,0 +1,77 @@
+#pragma once
+#include <vector>
+
+#include "platform/Component.hpp"
+#include "platform/Math.hpp"
+
+namespace engine {
+
+class RectTransform;
+
+// Places the active children of its object in a row, a column or a grid, in
+// sibling order, from the top-left corner inside the padding. Children are
+// pinned to the top-left of this rectangle; their own sizes are kept unless
+// the group controls them. With fitContent the group's own size (along its
+// axes) becomes what its children need, so a scroll view's content grows
+// with its items. Runs in the late phase each frame, and on Rebuild().
+class LayoutGroup : public Component {
+public:
+    struct Padding {
+        float left = 0, right = 0, top = 0, bottom = 0;
+    };
+    Padding padding;
+    bool fitContent = false;
+
+    void Rebuild();
+    // The size the children need, padding included.
+    virtual Vector2 PreferredSize() const = 0;
+
+protected:
+    void OnLateUpdate() override { Rebuild(); }
+    std::vector<RectTransform*> Children() const;
+    // Puts a child's top-left corner at offset (x right, y down) from this rectangle's top-left corner.
+    static void Place(RectTransform& child, Vector2 offset, Vector2 size);
+    virtual void Arrange(const std::vector<RectTransform*>& children, Vector2 area) = 0;
+};
+
+// A row (horizontal) or a column (vertical). controlChildSize stretches every
+// child across the other axis, inside the padding.
+class LinearLayoutGroup : public LayoutGroup {
+public:
+    float spacing = 0;
+    bool controlChildSize = false;
+    Vector2 PreferredSize() const override;
+
+protected:
+    explicit LinearLayoutGroup(int axis) : axis_(axis) {}
+    void Arrange(const std::vector<RectTransform*>& children, Vector2 area) override;
+
+private:
+    int axis_;  // 0 a row, 1 a column
+};
+
+class HorizontalLayoutGroup : public LinearLayoutGroup {
+public:
+    HorizontalLayoutGroup() : LinearLayoutGroup(0) {}
+};
+
+class VerticalLayoutGroup : public LinearLayoutGroup {
+public:
+    VerticalLayoutGroup() : LinearLayoutGroup(1) {}
+};
+
+// Cells of one size, filled row by row from the top-left; constraintCount
+// fixes the number of columns (0: as many as fit the width).
+class GridLayoutGroup : public LayoutGroup {
+public:
+    Vector2 cellSize{100.0f};
+    Vector2 spacing{0.0f};
+    int constraintCount = 0;
+    int Columns(float width) const;
+    Vector2 PreferredSize() const override;
+
+protected:
+    void Arrange(const std::vector<RectTransform*>& children, Vector2 area) override;
+};
+
+}  // namespace engine
