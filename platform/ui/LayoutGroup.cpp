@@ -25,11 +25,11 @@ void LayoutGroup::Place(RectTransform& child, Vector2 offset, Vector2 size) {
 void LayoutGroup::Rebuild() {
     RectTransform* self = GetComponent<RectTransform>();
     if (!self) return;
-    if (fitContent) {
-        // Only axes that do not stretch with the parent can take the children's size.
+    if (fitWidth || fitHeight) {
         const Vector2 wanted = PreferredSize();
+        const bool fit[2] = {fitWidth, fitHeight};
         for (int axis = 0; axis < 2; ++axis) {
-            if (self->anchorMin[axis] == self->anchorMax[axis] && wanted[axis] > 0) self->sizeDelta[axis] = wanted[axis];
+            if (fit[axis] && self->anchorMin[axis] == self->anchorMax[axis]) self->sizeDelta[axis] = wanted[axis];
         }
     }
     Arrange(Children(), self->rect().size);

@@ -11,16 +11,18 @@ class RectTransform;
 // Places the active children of its object in a row, a column or a grid, in
 // sibling order, from the top-left corner inside the padding. Children are
 // pinned to the top-left of this rectangle; their own sizes are kept unless
-// the group controls them. With fitContent the group's own size (along its
-// axes) becomes what its children need, so a scroll view's content grows
-// with its items. Runs in the late phase each frame, and on Rebuild().
+// the group controls them. With fitWidth / fitHeight the group's own size on
+// that axis becomes what its children need (a scroll view's content grows
+// with its items); an axis that stretches with its parent keeps its size.
+// Runs in the late phase each frame, and on Rebuild().
 class LayoutGroup : public Component {
 public:
     struct Padding {
         float left = 0, right = 0, top = 0, bottom = 0;
     };
     Padding padding;
-    bool fitContent = false;
+    bool fitWidth = false;
+    bool fitHeight = false;
 
     void Rebuild();
     // The size the children need, padding included.
@@ -61,7 +63,8 @@ public:
 };
 
 // Cells of one size, filled row by row from the top-left; constraintCount
-// fixes the number of columns (0: as many as fit the width).
+// fixes the number of columns (0: as many as fit the width, which then must
+// not be fitted to the cells: set a count with fitWidth).
 class GridLayoutGroup : public LayoutGroup {
 public:
     Vector2 cellSize{100.0f};

@@ -32,6 +32,8 @@ float SmoothDampToZero(float current, float& velocity, float smoothTime, float d
     return next;
 }
 
+constexpr float kRestTolerance = 1e-3f;
+
 }  // namespace
 
 void ScrollRect::OnCreate() {
@@ -72,6 +74,11 @@ Vector2 ScrollRect::Overshoot(Vector2 anchoredPosition) const {
         } else if (hi < vhi) {
             out[axis] = hi - vhi;
         }
+    }
+    // Rectangles are summed through the hierarchy in float: a rest position
+    // comes back a few millionths off, which must read as at rest, not move on.
+    for (int axis = 0; axis < 2; ++axis) {
+        if (std::abs(out[axis]) < kRestTolerance) out[axis] = 0;
     }
     return out * Axes();
 }
@@ -188,13 +195,13 @@ void ScrollRect::OnLateUpdate() {
     for (int axis = 0; axis < 2; ++axis) {
         if (movementType == MovementType::Elastic && over[axis] != 0) {
             float springV = velocity_[axis];
-            const float next = SmoothDampToZero(over[axis], springV, elasticity, dt);
+            float next = SmoothDampToZero(over[axis], springV, elasticity, dt);
+            if (std::abs(next) < 0.01f) {
+                next = 0;
+                springV = 0;
+            }
             position[axis] += next - over[axis];
             velocity_[axis] = springV;
-            if (std::abs(next) < 0.01f) {
-                position[axis] -= next;
-                velocity_[axis] = 0;
-            }
         } else if (inertia) {
             velocity_[axis] *= std::pow(decelerationRate, dt);
             if (std::abs(velocity_[axis]) < 1) velocity_[axis] = 0;
