@@ -65,6 +65,10 @@ std::vector<GameObject*> RaycastAll(const Scene& scene, Vector2 screenPoint) {
 
 EventSystem* EventSystem::main = nullptr;
 
+namespace {
+const bool kRegistered = (Scene::AddStaticReset([] { EventSystem::main = nullptr; }), true);
+}  // namespace
+
 void EventSystem::OnCreate() {
     main = this;
     if (!input_ && Services::main) input_ = Services::main->input;

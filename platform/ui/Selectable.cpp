@@ -20,9 +20,10 @@ Selectable::State Selectable::state() const {
 }
 
 void Selectable::ApplyLook() {
+    shown_ = state();
     Graphic* g = targetGraphic.get();
     if (!g) return;
-    switch (state()) {
+    switch (shown_) {
         case State::Normal:
             g->stateTint = looks.normal;
             g->stateOffset = {0, 0};

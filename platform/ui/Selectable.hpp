@@ -28,8 +28,8 @@ public:
     bool IsInteractable() const { return interactable && isActiveAndEnabled(); }
     State state() const;
     bool isPressed() const { return pressed_ && IsInteractable(); }
-    // Writes the state's look on the target graphic; the router calls it on
-    // every change, and a backend may call it before drawing.
+    // Writes the state's look on the target graphic. Runs on every press and
+    // release, and in the late phase when `interactable` was changed by hand.
     void ApplyLook();
 
     bool HandlesPress() const override { return IsInteractable(); }
@@ -38,10 +38,15 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnEnable() override { ApplyLook(); }
     void OnDisable() override;
+    void OnLateUpdate() override {
+        if (state() != shown_) ApplyLook();
+    }
 
 private:
     bool pressed_ = false;
+    State shown_ = State::Normal;
 };
 
 }  // namespace engine

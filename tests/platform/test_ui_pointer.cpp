@@ -155,6 +155,20 @@ TEST_F(UiPointerTest, TheButtonInFrontTakesThePressAndShowsItPressed) {
     // Beside the front button, the one behind takes the tap.
     Tap({700, 960});
     EXPECT_EQ(backClicks, 1);
+
+    front.interactable = false;
+    RunFrame();
+    EXPECT_EQ(face.stateTint, front.looks.disabled);
+    backend().MouseDown({540, 960});
+    RunFrame();
+    EXPECT_EQ(face.stateTint, front.looks.disabled) << "a disabled button does not look pressed";
+    EXPECT_FALSE(back.isPressed()) << "nor does the press fall through to the one behind";
+    backend().MouseUp({540, 960});
+    RunFrame();
+    EXPECT_EQ(backClicks, 1);
+    front.interactable = true;
+    RunFrame();
+    EXPECT_EQ(face.stateTint, front.looks.normal);
     EndScene();
 }
 
