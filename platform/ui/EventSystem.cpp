@@ -133,6 +133,15 @@ void EventSystem::PointerMove(int pointerId, Vector2 position) {
         p = Find(pointerId);
         if (!p) return;
     }
+    if (!p->dragging && p->press) {
+        const bool inside = HandlerAt(scene(), position, [](const PointerHandler& h) { return h.HandlesPress(); }) == p->press.get();
+        if (inside != p->inside) {
+            p->inside = inside;
+            PointerHandler* h = p->press.get();
+            h->OnPressInside(inside);
+        }
+        return;
+    }
     if (p->dragging) {
         if (PointerHandler* h = p->drag.get()) {
             PointerEvent e = p->event;

@@ -56,6 +56,7 @@ private:
         Ref<PointerHandler> click;
         Ref<PointerHandler> drag;
         bool dragging = false;
+        bool inside = true;  // over the control that took the press
         Vector2 last{0.0f};
     };
     Pointer* Find(int id);

@@ -28,6 +28,8 @@ public:
     virtual bool OnDrag(PointerEvent&) { return false; }
     virtual bool OnEndDrag(PointerEvent&) { return false; }
     virtual bool OnScroll(PointerEvent&) { return false; }
+    // A held press slid off the control that took it (false) or back over it (true).
+    virtual void OnPressInside(bool) {}
     // The keyboard went elsewhere (another control was pressed, or this one hidden).
     virtual void OnDeselect() {}
 

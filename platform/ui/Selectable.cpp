@@ -16,7 +16,7 @@ void Selectable::OnDisable() {
 
 Selectable::State Selectable::state() const {
     if (!interactable) return State::Disabled;
-    return pressed_ ? State::Pressed : State::Normal;
+    return pressed_ && inside_ ? State::Pressed : State::Normal;
 }
 
 void Selectable::ApplyLook() {
@@ -42,8 +42,14 @@ void Selectable::ApplyLook() {
 bool Selectable::OnPointerDown(PointerEvent&) {
     if (!IsInteractable()) return false;
     pressed_ = true;
+    inside_ = true;
     ApplyLook();
     return true;
+}
+
+void Selectable::OnPressInside(bool inside) {
+    inside_ = inside;
+    ApplyLook();
 }
 
 bool Selectable::OnPointerUp(PointerEvent&) {

@@ -27,7 +27,8 @@ public:
     // Hidden, disabled or not interactable controls take no presses.
     bool IsInteractable() const { return interactable && isActiveAndEnabled(); }
     State state() const;
-    bool isPressed() const { return pressed_ && IsInteractable(); }
+    // Held down with the pointer over it: a press slid off looks normal again.
+    bool isPressed() const { return pressed_ && inside_ && IsInteractable(); }
     // Writes the state's look on the target graphic. Runs on every press and
     // release, and in the late phase when `interactable` was changed by hand.
     void ApplyLook();
@@ -35,6 +36,7 @@ public:
     bool HandlesPress() const override { return IsInteractable(); }
     bool OnPointerDown(PointerEvent&) override;
     bool OnPointerUp(PointerEvent&) override;
+    void OnPressInside(bool inside) override;
 
 protected:
     void OnCreate() override;
@@ -46,6 +48,7 @@ protected:
 
 private:
     bool pressed_ = false;
+    bool inside_ = true;
     State shown_ = State::Normal;
 };
 

@@ -172,6 +172,33 @@ TEST_F(UiPointerTest, TheButtonInFrontTakesThePressAndShowsItPressed) {
     EndScene();
 }
 
+TEST_F(UiPointerTest, EachFingerIsItsOwnPointer) {
+    auto& a = Widget("A", nullptr, {300, 960}, {200, 200}).gameObject().AddComponent<engine::Button>();
+    auto& b = Widget("B", nullptr, {800, 960}, {200, 200}).gameObject().AddComponent<engine::Button>();
+    std::vector<std::string> clicks;
+    a.AddListener([&] { clicks.push_back("A"); });
+    b.AddListener([&] { clicks.push_back("B"); });
+
+    backend().TouchDown({300, 960}, 0);
+    backend().TouchDown({800, 960}, 1);
+    RunFrame();
+    EXPECT_TRUE(a.isPressed());
+    EXPECT_TRUE(b.isPressed());
+    backend().TouchUp({800, 960}, 1);
+    backend().TouchMove({300, 100}, 0);
+    RunFrame();
+    EXPECT_EQ(clicks, (std::vector<std::string>{"B"}));
+    EXPECT_FALSE(a.isPressed()) << "finger 0 slid off A and the move ended its press";
+    backend().TouchUp({300, 100}, 0);
+    RunFrame();
+    // A finger put down and lifted between two frames still taps.
+    backend().TouchDown({300, 960}, 2);
+    backend().TouchUp({300, 960}, 2);
+    RunFrame();
+    EXPECT_EQ(clicks, (std::vector<std::string>{"B", "A"}));
+    EndScene();
+}
+
 TEST_F(UiPointerTest, SliderFollowsThePointerAndToggleFlips) {
     auto& rect = Widget("Slider", nullptr, {540, 960}, {400, 50});
     auto& slider = rect.gameObject().AddComponent<engine::Slider>();
