@@ -160,3 +160,45 @@ TEST_F(UiScrollTest, DraggingFromAnItemScrollsInsteadOfClicking) {
 }
 
 }  // namespace
+
+namespace {
+
+class UiHorizontalScrollTest : public ui_testing::UiTest {};
+
+TEST_F(UiHorizontalScrollTest, ARowScrollsBetweenItsLeftAndRightEnds) {
+    engine::RectTransform& view = Widget("View", nullptr, {540, 960}, {600, 300});
+    view.clipsChildren = true;
+    engine::RectTransform& content = Widget("Content", &view.gameObject(), {0, 0}, {2000, 0});
+    content.SetAnchors({0, 0}, {0, 1});
+    content.pivot = {0, 0.5f};
+    auto& scroll = view.gameObject().AddComponent<engine::ScrollRect>();
+    scroll.horizontal = true;
+    scroll.vertical = false;
+    scroll.content = engine::Ref<engine::RectTransform>(&content);
+
+    backend().MouseDown({700, 960});
+    RunFrame();
+    for (int i = 1; i <= 4; ++i) {
+        backend().MouseMove({700.0f - 100 * i, 960 + 30.0f * i});  // the cross axis is ignored
+        RunFrame();
+    }
+    EXPECT_NEAR(content.anchoredPosition.x, -400, 1e-3);
+    EXPECT_EQ(content.anchoredPosition.y, 0);
+    backend().MouseUp({300, 1080});
+    RunFrame();
+    EXPECT_TRUE(RunUntil([&] { return scroll.velocity().x == 0 && scroll.Overshoot().x == 0; }, 60 * 10));
+    EXPECT_LT(content.anchoredPosition.x, -400) << "it glided on to the left";
+    EXPECT_GE(content.anchoredPosition.x, -1400 - 1e-3f);
+
+    // A plain wheel turns a row: towards the player is further along it.
+    scroll.scrollSensitivity = 1000;
+    backend().Queue([](engine::Input& in) {
+        in.SetMousePosition({540, 960});
+        in.AddScroll({0, -5});
+    });
+    RunFrame();
+    EXPECT_NEAR(content.anchoredPosition.x, -1400, 1e-3) << "as far as the right end";
+    EXPECT_NEAR(scroll.normalizedPosition().x, 1, 1e-5);
+}
+
+}  // namespace
