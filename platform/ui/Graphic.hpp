@@ -21,10 +21,11 @@ public:
     Color drawnColor() const { return color * stateTint; }
 };
 
-// A picture (by the content's picture id) stretched over the rectangle. A
+// A picture (by the content's picture id) stretched over the rectangle;
+// named apart from engine::Image, the pixels a picture id stands for. A
 // bar shows a part of it: fillAmount in [0, 1] of the width (or height),
 // growing from the left (or the bottom).
-class Image : public Graphic {
+class ImageGraphic : public Graphic {
 public:
     enum class FillMethod { None, Horizontal, Vertical };
 

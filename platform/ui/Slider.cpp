@@ -12,7 +12,7 @@ void Slider::SetValue(float value) {
     const float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
     value = std::clamp(value, lo, hi);
     if (wholeNumbers) value = std::round(value);
-    if (Image* f = fill.get()) f->SetFillAmount(hi > lo ? (value - lo) / (hi - lo) : 0);
+    if (ImageGraphic* f = fill.get()) f->SetFillAmount(hi > lo ? (value - lo) / (hi - lo) : 0);
     if (value == value_) return;
     value_ = value;
     onValueChanged.Invoke(value_);

@@ -16,7 +16,7 @@ public:
     float minValue = 0;
     float maxValue = 1;
     bool wholeNumbers = false;
-    Ref<Image> fill;
+    Ref<ImageGraphic> fill;
     Event<float> onValueChanged;
 
     float value() const { return value_; }

@@ -37,7 +37,7 @@ protected:
         r.SetAnchors({0, 0}, {0, 0});
         r.anchoredPosition = center;
         r.sizeDelta = size;
-        o.AddComponent<engine::Image>();
+        o.AddComponent<engine::ImageGraphic>();
         return r;
     }
 

@@ -18,7 +18,7 @@ protected:
         field = &rect.gameObject().AddComponent<engine::InputField>();
         field->SetInput(&backend().input());
         engine::RectTransform& label = Widget("Label", &rect.gameObject(), {300, 50}, {600, 100});
-        label.GetComponent<engine::Image>()->raycastTarget = false;
+        label.GetComponent<engine::ImageGraphic>()->raycastTarget = false;
         field->textComponent = engine::Ref<engine::Text>(&label.gameObject().AddComponent<engine::Text>());
         field->onValueChanged.AddListener([this](const std::string& t) { changes.push_back(t); });
         field->onEndEdit.AddListener([this](const std::string& t) { ended.push_back(t); });

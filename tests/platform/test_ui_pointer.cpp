@@ -28,7 +28,7 @@ TEST_F(UiPointerTest, RayCastListsNearestFirst) {
     // A label over everything takes no presses; a hidden widget is not there.
     auto& label = Widget("Label", nullptr, {540, 960}, {200, 200});
     label.gameObject().AddComponent<engine::Text>();
-    label.GetComponent<engine::Image>()->raycastTarget = false;
+    label.GetComponent<engine::ImageGraphic>()->raycastTarget = false;
     Widget("Hidden", nullptr, {540, 960}, {200, 200}).gameObject().SetActive(false);
     // A canvas made later but ordered lower is drawn under the first one.
     engine::Canvas& back = MakeCanvas("Back", -1);
@@ -141,7 +141,7 @@ TEST_F(UiPointerTest, TheButtonInFrontTakesThePressAndShowsItPressed) {
     RunFrame();
     EXPECT_TRUE(front.isPressed());
     EXPECT_FALSE(back.isPressed());
-    const engine::Image& face = *front.GetComponent<engine::Image>();
+    const engine::ImageGraphic& face = *front.GetComponent<engine::ImageGraphic>();
     EXPECT_EQ(face.stateTint, front.looks.pressed);
     EXPECT_EQ(face.stateOffset, front.looks.pressedOffset);
     backend().MouseUp({540, 960});
@@ -203,8 +203,8 @@ TEST_F(UiPointerTest, SliderFollowsThePointerAndToggleFlips) {
     auto& rect = Widget("Slider", nullptr, {540, 960}, {400, 50});
     auto& slider = rect.gameObject().AddComponent<engine::Slider>();
     auto& fillRect = Widget("Fill", &rect.gameObject(), {200, 25}, {400, 50});
-    slider.fill = engine::Ref<engine::Image>(fillRect.GetComponent<engine::Image>());
-    fillRect.GetComponent<engine::Image>()->raycastTarget = false;
+    slider.fill = engine::Ref<engine::ImageGraphic>(fillRect.GetComponent<engine::ImageGraphic>());
+    fillRect.GetComponent<engine::ImageGraphic>()->raycastTarget = false;
     slider.minValue = 0;
     slider.maxValue = 10;
     std::vector<float> values;
