@@ -124,10 +124,16 @@ void EventSystem::PointerMove(int pointerId, Vector2 position) {
     p->last = position;
     if (!p->dragging && p->drag && glm::length(position - p->event.pressPosition) >= dragThreshold) {
         p->dragging = true;
-        // A drag is not a tap: the press ends and will not click.
-        if (PointerHandler* h = p->press.get(); h && h != p->drag.get()) h->OnPointerUp(p->event);
-        p->press.reset();
+        // A drag is not a tap: it will not click, and a press on another
+        // control (an item in a scroll view) ends now. A control dragging
+        // itself (a slider) stays pressed until the release.
         p->click.reset();
+        if (PointerHandler* h = p->press.get(); h && h != p->drag.get()) {
+            p->press.reset();
+            h->OnPointerUp(p->event);
+            p = Find(pointerId);
+            if (!p) return;
+        }
         PointerEvent begin = p->event;
         p->drag->OnBeginDrag(begin);
         p = Find(pointerId);

@@ -217,8 +217,10 @@ TEST_F(UiPointerTest, SliderFollowsThePointerAndToggleFlips) {
     RunFrame();
     EXPECT_FLOAT_EQ(slider.value(), 10);
     EXPECT_FLOAT_EQ(slider.fill->fillAmount(), 1);
+    EXPECT_TRUE(slider.isPressed()) << "held while dragged";
     backend().MouseUp({1000, 960});
     RunFrame();
+    EXPECT_FALSE(slider.isPressed()) << "let go at the release";
     EXPECT_EQ(values, (std::vector<float>{2.5f, 10}));
 
     auto& toggle = Widget("Toggle", nullptr, {540, 400}, {100, 100}).gameObject().AddComponent<engine::Toggle>();
