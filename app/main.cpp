@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/ContactSheet.hpp"
 #include "app/RunCommand.hpp"
 #include "board/LevelFile.hpp"
 #include "board/LevelProfile.hpp"
@@ -93,6 +94,7 @@ std::string Summary(const LevelProfile& p) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "run") return RunCommand(argc - 2, argv + 2, TESSAROO_LEVELS_DIR);
+    if (argc > 1 && std::string_view(argv[1]) == "contact-sheet") return ContactSheetCommand(argc - 2, argv + 2);
     Options options;
     if (const auto error = Parse(argc, argv, options)) {
         std::cerr << "tessaroo: " << *error << "\n" << usage;

@@ -6,6 +6,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libsqlite3-dev nlohmann-json3-dev libglm-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libpng-dev
 )
 
 missing=()
