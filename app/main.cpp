@@ -8,6 +8,7 @@
 
 #include "app/ContactSheet.hpp"
 #include "app/RunCommand.hpp"
+#include "app/Window.hpp"
 #include "board/LevelFile.hpp"
 #include "board/LevelProfile.hpp"
 #include "platform/DataFolder.hpp"
@@ -29,15 +30,21 @@ struct Options {
     std::optional<std::filesystem::path> data;  // the preference store's folder
     bool help = false;
     bool version = false;
+    bool list = false;
+    WindowRun window;
 };
 
 constexpr std::string_view usage =
-    "usage: tessaroo [--levels DIR] [--seed N] [--data DIR] [--help] [--version]\n"
+    "usage: tessaroo [--levels DIR] [--seed N] [--data DIR] [--frames N [--screenshot FILE.png]]\n"
+    "       tessaroo --list | --help | --version\n"
     "       tessaroo run ...   play one level headless and print its state (tessaroo run --help)\n"
     "       tessaroo run ...   play one level headless (tessaroo run --help)\n"
     "  --levels DIR  folder with manifest.json and the level files (default " TESSAROO_LEVELS_DIR ")\n"
     "  --seed N      seed the random generator (0 to 4294967295) for a repeatable run\n"
     "  --data DIR    folder for saved progress and settings\n"
+    "  --frames N    close the window after N frames\n"
+    "  --screenshot FILE.png  write the last of those frames to a PNG file\n"
+    "  --list        check the level set and print one line per level, without a window\n"
     "  --help        show this text\n"
     "  --version     show the version\n";
 
@@ -49,13 +56,23 @@ std::optional<std::string> Parse(int argc, char** argv, Options& options) {
             options.help = true;
         } else if (arg == "--version") {
             options.version = true;
-        } else if (arg == "--levels" || arg == "--seed" || arg == "--data") {
+        } else if (arg == "--list") {
+            options.list = true;
+        } else if (arg == "--levels" || arg == "--seed" || arg == "--data" || arg == "--frames" || arg == "--screenshot") {
             if (i + 1 >= argc) return std::string(arg) + " needs a value";
             const std::string_view value = argv[++i];
             if (arg == "--levels") {
                 options.levels = value;
             } else if (arg == "--data") {
                 options.data = std::filesystem::path(value);
+            } else if (arg == "--screenshot") {
+                options.window.screenshot = std::filesystem::path(value);
+            } else if (arg == "--frames") {
+                int frames = 0;
+                const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), frames);
+                if (ec != std::errc() || end != value.data() + value.size() || frames < 1)
+                    return "--frames needs a whole number of at least 1, got '" + std::string(value) + "'";
+                options.window.frames = frames;
             } else {
                 uint32_t seed = 0;
                 const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
@@ -67,6 +84,7 @@ std::optional<std::string> Parse(int argc, char** argv, Options& options) {
             return "unknown option '" + std::string(arg) + "'";
         }
     }
+    if (options.window.screenshot && !options.window.frames) return "--screenshot needs --frames N";
     return std::nullopt;
 }
 
@@ -118,7 +136,12 @@ int main(int argc, char** argv) {
     engine::SqlitePreferences preferences(dataFolder / "preferences.sqlite3");
 
     const LevelSetResult set = LoadLevelSet(options.levels / "manifest.json");
-    for (const LevelProfile& level : set.levels) std::cout << Summary(level) << "\n";
+    if (options.list) {
+        for (const LevelProfile& level : set.levels) std::cout << Summary(level) << "\n";
+        for (const std::string& error : set.errors) std::cerr << "error: " << error << "\n";
+        return set.errors.empty() ? 0 : 1;
+    }
     for (const std::string& error : set.errors) std::cerr << "error: " << error << "\n";
-    return set.errors.empty() ? 0 : 1;
+    if (!set.errors.empty()) return 1;
+    return RunWindow(set.levels, preferences, options.window);
 }

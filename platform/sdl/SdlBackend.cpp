@@ -1,0 +1,505 @@
+#include "platform/sdl/SdlBackend.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Camera.hpp"
+#include "platform/GameObject.hpp"
+#include "platform/Image.hpp"
+#include "platform/Log.hpp"
+#include "platform/Renderers.hpp"
+#include "platform/Scene.hpp"
+#include "platform/Transform.hpp"
+#include "platform/sdl/SdlUi.hpp"
+
+namespace engine {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// The backdrop's top colour shows wherever nothing is drawn, letterbox included.
+constexpr SDL_Color kBackdrop{0x1B, 0x14, 0x40, 0xFF};
+
+}  // namespace
+
+SDL_Color ToSdl(const Color& c) {
+    auto byte = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+}
+
+namespace {
+
+SDL_Vertex Vertex(Vector2 p, SDL_Color c) { return SDL_Vertex{{p.x, p.y}, c, {0, 0}}; }
+
+bool MapKey(SDL_Keycode code, Key& key) {
+    switch (code) {
+        case SDLK_ESCAPE: case SDLK_AC_BACK: key = Key::Escape; return true;
+        case SDLK_F1: key = Key::F1; return true;
+        case SDLK_F3: key = Key::F3; return true;
+        case SDLK_SPACE: key = Key::Space; return true;
+        case SDLK_RETURN: case SDLK_KP_ENTER: key = Key::Enter; return true;
+        case SDLK_BACKSPACE: key = Key::Backspace; return true;
+        case SDLK_DELETE: key = Key::Delete; return true;
+        case SDLK_LEFT: key = Key::Left; return true;
+        case SDLK_RIGHT: key = Key::Right; return true;
+        case SDLK_HOME: key = Key::Home; return true;
+        case SDLK_END: key = Key::End; return true;
+        case SDLK_LSHIFT: case SDLK_RSHIFT: key = Key::Shift; return true;
+        default: return false;
+    }
+}
+
+bool MapButton(Uint8 button, MouseButton& out) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: out = MouseButton::Left; return true;
+        case SDL_BUTTON_RIGHT: out = MouseButton::Right; return true;
+        case SDL_BUTTON_MIDDLE: out = MouseButton::Middle; return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+struct SdlBackend::Impl {
+    const PictureSource* pictures = nullptr;
+    SdlWindowOptions options;
+    std::string error;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    bool vsync = false;
+    bool ttf = false;
+    bool image = false;
+    std::unique_ptr<SdlAudio> audio;
+    Input input;
+    Ref<Camera> camera;
+    bool quit = false;
+    int pixelWidth = 1;
+    int pixelHeight = 1;
+    Uint64 lastFrame = 0;
+    std::string screenshotPath;
+    bool screenshotWritten = false;
+
+    // A null texture remembers that the source has no picture for the id.
+    std::unordered_map<std::string, SDL_Texture*> textures;
+    std::map<std::pair<int, bool>, TTF_Font*> fonts;
+    bool fontMissingLogged = false;
+    struct TextKey {
+        std::string text;
+        int pixels;
+        bool bold;
+        bool operator<(const TextKey& o) const { return std::tie(text, pixels, bold) < std::tie(o.text, o.pixels, o.bold); }
+    };
+    std::map<TextKey, SDL_Texture*> texts;
+
+    ~Impl() {
+        for (auto& [id, t] : textures)
+            if (t) SDL_DestroyTexture(t);
+        ClearTexts();
+        for (auto& [key, f] : fonts)
+            if (f) TTF_CloseFont(f);
+        audio.reset();
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        if (image) IMG_Quit();
+        if (ttf) TTF_Quit();
+        SDL_Quit();
+    }
+    void ClearTexts() {
+        for (auto& [key, t] : texts)
+            if (t) SDL_DestroyTexture(t);
+        texts.clear();
+    }
+
+    void UpdateSize() {
+        if (renderer && SDL_GetRendererOutputSize(renderer, &pixelWidth, &pixelHeight) != 0) pixelWidth = pixelHeight = 1;
+        pixelWidth = std::max(pixelWidth, 1);
+        pixelHeight = std::max(pixelHeight, 1);
+    }
+
+    // Window points to drawable pixels, y up from the bottom as Input expects.
+    Vector2 FromWindow(int x, int y) const {
+        int w = 1, h = 1;
+        SDL_GetWindowSize(window, &w, &h);
+        const float sx = static_cast<float>(pixelWidth) / static_cast<float>(std::max(w, 1));
+        const float sy = static_cast<float>(pixelHeight) / static_cast<float>(std::max(h, 1));
+        return {static_cast<float>(x) * sx, static_cast<float>(pixelHeight) - static_cast<float>(y) * sy};
+    }
+    Vector2 FromFinger(float x, float y) const {
+        return {x * static_cast<float>(pixelWidth), (1.0f - y) * static_cast<float>(pixelHeight)};
+    }
+    // Screen pixels (y up) to the renderer's (y down).
+    Vector2 Flip(Vector2 p) const { return {p.x, static_cast<float>(pixelHeight) - p.y}; }
+
+    SDL_Texture* Picture(const std::string& id, const Image** found) {
+        *found = pictures && !id.empty() ? pictures->Find(id) : nullptr;
+        if (!*found) return nullptr;
+        auto it = textures.find(id);
+        if (it != textures.end()) return it->second;
+        const Image& img = **found;
+        SDL_Texture* texture = nullptr;
+        if (img.width > 0 && img.height > 0 &&
+            img.rgba.size() == static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4) {
+            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, img.width, img.height);
+            if (texture) {
+                SDL_UpdateTexture(texture, nullptr, img.rgba.data(), img.width * 4);
+                SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            }
+        }
+        if (!texture) Log::Warning("Window", "picture '" + id + "' could not be uploaded");
+        textures.emplace(id, texture);
+        return texture;
+    }
+
+    TTF_Font* Font(int pixels, bool bold) {
+        if (!ttf) return nullptr;
+        const auto key = std::make_pair(pixels, bold);
+        auto it = fonts.find(key);
+        if (it != fonts.end()) return it->second;
+        TTF_Font* font = TTF_OpenFont((bold ? options.boldFont : options.font).c_str(), pixels);
+        if (!font && !fontMissingLogged) {
+            fontMissingLogged = true;
+            Log::Warning("Window", "no font, text is not drawn: " + std::string(TTF_GetError()));
+        }
+        fonts.emplace(key, font);
+        return font;
+    }
+
+    SDL_Texture* TextTexture(const std::string& text, int pixels, bool bold) {
+        TextKey key{text, pixels, bold};
+        auto it = texts.find(key);
+        if (it != texts.end()) return it->second;
+        // Changing texts (a score, a timer) would otherwise pile up textures.
+        if (texts.size() > 512) ClearTexts();
+        SDL_Texture* texture = nullptr;
+        if (TTF_Font* font = Font(pixels, bold)) {
+            if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255})) {
+                texture = SDL_CreateTextureFromSurface(renderer, s);
+                SDL_FreeSurface(s);
+            }
+        }
+        texts.emplace(std::move(key), texture);
+        return texture;
+    }
+
+    // A filled convex polygon around `centre` (renderer pixels), turned by `degrees` clockwise.
+    void RoundedQuad(Vector2 centre, Vector2 size, float degrees, SDL_Color colour) {
+        const float w = std::abs(size.x), h = std::abs(size.y);
+        if (w < 0.5f || h < 0.5f) return;
+        const float r = std::min(w, h) * 0.2f;
+        std::vector<Vector2> outline;
+        const Vector2 corners[4] = {{w / 2 - r, h / 2 - r}, {-w / 2 + r, h / 2 - r}, {-w / 2 + r, -h / 2 + r}, {w / 2 - r, -h / 2 + r}};
+        for (int c = 0; c < 4; ++c)
+            for (int s = 0; s <= 4; ++s) {
+                const double a = (c * 90 + s * 22.5) * kPi / 180;
+                outline.push_back(corners[c] + Vector2(std::cos(a), std::sin(a)) * r);
+            }
+        const double turn = degrees * kPi / 180;
+        const float cs = static_cast<float>(std::cos(turn)), sn = static_cast<float>(std::sin(turn));
+        std::vector<SDL_Vertex> v;
+        const SDL_Vertex middle = Vertex(centre, colour);
+        for (size_t i = 0; i < outline.size(); ++i) {
+            auto place = [&](Vector2 p) { return Vertex(centre + Vector2(p.x * cs - p.y * sn, p.x * sn + p.y * cs), colour); };
+            v.push_back(middle);
+            v.push_back(place(outline[i]));
+            v.push_back(place(outline[(i + 1) % outline.size()]));
+        }
+        SDL_RenderGeometry(renderer, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
+    }
+
+    // A strip through renderer-pixel points, with a width and colour per point.
+    void Strip(const std::vector<Vector2>& points, const std::vector<float>& widths, const std::vector<SDL_Color>& colours) {
+        std::vector<SDL_Vertex> v;
+        for (size_t i = 0; i + 1 < points.size(); ++i) {
+            const Vector2 d = points[i + 1] - points[i];
+            const float length = std::sqrt(d.x * d.x + d.y * d.y);
+            if (length < 1e-4f) continue;
+            const Vector2 n(-d.y / length, d.x / length);
+            const Vector2 a0 = points[i] + n * (widths[i] / 2), a1 = points[i] - n * (widths[i] / 2);
+            const Vector2 b0 = points[i + 1] + n * (widths[i + 1] / 2), b1 = points[i + 1] - n * (widths[i + 1] / 2);
+            v.insert(v.end(), {Vertex(a0, colours[i]), Vertex(a1, colours[i]), Vertex(b0, colours[i + 1]),
+                               Vertex(a1, colours[i]), Vertex(b1, colours[i + 1]), Vertex(b0, colours[i + 1])});
+        }
+        if (!v.empty()) SDL_RenderGeometry(renderer, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
+    }
+
+    void DrawText(const std::string& text, int pixels, bool bold, SDL_Color colour, Vector2 anchor, int align, float degrees) {
+        if (text.empty() || pixels < 2 || colour.a == 0) return;
+        SDL_Texture* t = TextTexture(text, std::min(pixels, 512), bold);
+        if (!t) return;
+        int w = 0, h = 0;
+        SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
+        const float left = align == 0 ? anchor.x : (align == 1 ? anchor.x - w / 2.0f : anchor.x - static_cast<float>(w));
+        const SDL_FRect dst{left, anchor.y - h / 2.0f, static_cast<float>(w), static_cast<float>(h)};
+        SDL_SetTextureColorMod(t, colour.r, colour.g, colour.b);
+        SDL_SetTextureAlphaMod(t, colour.a);
+        const SDL_FPoint pivot{anchor.x - left, h / 2.0f};
+        SDL_RenderCopyExF(renderer, t, nullptr, &dst, degrees, &pivot, SDL_FLIP_NONE);
+    }
+
+    void DrawWorld(Scene& scene, const Camera& cam);
+};
+
+SdlBackend::SdlBackend(const PictureSource* pictures, SdlWindowOptions options) : impl_(std::make_unique<Impl>()) {
+    Impl& m = *impl_;
+    m.pictures = pictures;
+    m.options = std::move(options);
+    // Touches arrive as finger events; synthetic mouse events would press twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        m.error = std::string("SDL could not start: ") + SDL_GetError();
+        return;
+    }
+    m.window = SDL_CreateWindow(m.options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m.options.width,
+                                m.options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!m.window) {
+        m.error = std::string("no window: ") + SDL_GetError();
+        return;
+    }
+    m.renderer = SDL_CreateRenderer(m.window, -1, m.options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    if (!m.renderer) m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!m.renderer) {
+        m.error = std::string("no renderer: ") + SDL_GetError();
+        return;
+    }
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(m.renderer, &info) == 0) m.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_BLEND);
+    m.UpdateSize();
+    m.ttf = TTF_Init() == 0;
+    if (!m.ttf) Log::Warning("Window", std::string("no text: ") + TTF_GetError());
+    m.image = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
+    m.audio = std::make_unique<SdlAudio>();
+    const std::string_view platform = SDL_GetPlatform();
+    m.input.SetScreen(m.pixelWidth, m.pixelHeight, platform == "Android" || platform == "iOS");
+    SDL_StartTextInput();
+}
+
+SdlBackend::~SdlBackend() = default;
+
+bool SdlBackend::isOpen() const { return impl_->renderer != nullptr; }
+const std::string& SdlBackend::error() const { return impl_->error; }
+const Input& SdlBackend::input() const { return impl_->input; }
+SdlAudio& SdlBackend::audio() {
+    if (!impl_->audio) impl_->audio = std::make_unique<SdlAudio>();
+    return *impl_->audio;
+}
+void SdlBackend::SetCamera(Camera* camera) { impl_->camera = camera; }
+bool SdlBackend::quitRequested() const { return impl_->quit; }
+void SdlBackend::RequestScreenshot(std::string path) {
+    impl_->screenshotPath = std::move(path);
+    impl_->screenshotWritten = false;
+}
+bool SdlBackend::screenshotWritten() const { return impl_->screenshotWritten; }
+
+double SdlBackend::NextFrameSeconds() {
+    Impl& m = *impl_;
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 now = SDL_GetPerformanceCounter();
+    if (m.lastFrame == 0) {
+        m.lastFrame = now;
+        return 1.0 / std::max(m.options.frameCap, 1);
+    }
+    if (!m.vsync && m.options.frameCap > 0) {
+        const double period = 1.0 / m.options.frameCap;
+        const double waited = static_cast<double>(now - m.lastFrame) / frequency;
+        if (waited < period) {
+            SDL_Delay(static_cast<Uint32>((period - waited) * 1000.0));
+            now = SDL_GetPerformanceCounter();
+        }
+    }
+    const double seconds = static_cast<double>(now - m.lastFrame) / frequency;
+    m.lastFrame = now;
+    return seconds;
+}
+
+void SdlBackend::PollInput(Scene&) {
+    Impl& m = *impl_;
+    Input& in = m.input;
+    in.BeginFrame();
+    m.UpdateSize();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: m.quit = true; break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) m.UpdateSize();
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which != SDL_TOUCH_MOUSEID) in.SetMousePosition(m.FromWindow(e.motion.x, e.motion.y));
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                MouseButton b;
+                if (e.button.which == SDL_TOUCH_MOUSEID || !MapButton(e.button.button, b)) break;
+                in.SetMousePosition(m.FromWindow(e.button.x, e.button.y));
+                if (e.type == SDL_MOUSEBUTTONDOWN) in.PressMouse(b);
+                else in.ReleaseMouse(b);
+                break;
+            }
+            case SDL_MOUSEWHEEL: {
+                const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+                in.AddScroll(Vector2(e.wheel.preciseX, e.wheel.preciseY) * flip);
+                break;
+            }
+            case SDL_FINGERDOWN:
+                in.TouchDown(static_cast<int>(e.tfinger.fingerId), m.FromFinger(e.tfinger.x, e.tfinger.y));
+                break;
+            case SDL_FINGERMOTION:
+                in.TouchMove(static_cast<int>(e.tfinger.fingerId), m.FromFinger(e.tfinger.x, e.tfinger.y));
+                break;
+            case SDL_FINGERUP:
+                in.TouchUp(static_cast<int>(e.tfinger.fingerId), m.FromFinger(e.tfinger.x, e.tfinger.y));
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                Key k;
+                if (!MapKey(e.key.keysym.sym, k)) break;
+                if (e.type == SDL_KEYDOWN) {
+                    if (!e.key.repeat) in.PressKey(k);
+                } else {
+                    in.ReleaseKey(k);
+                }
+                break;
+            }
+            case SDL_TEXTINPUT: in.AddText(e.text.text); break;
+            default: break;
+        }
+    }
+    in.SetScreen(m.pixelWidth, m.pixelHeight, in.isMobilePlatform());
+}
+
+void SdlBackend::Impl::DrawWorld(Scene& scene, const Camera& cam) {
+    std::vector<const Renderer*> list;
+    for (const Renderer* r : scene.FindObjectsOfType<Renderer>())
+        if (r->isVisible()) list.push_back(r);
+    std::stable_sort(list.begin(), list.end(), [](const Renderer* a, const Renderer* b) { return DrawsBefore(*a, *b); });
+    const float pixelsPerUnit = static_cast<float>(pixelHeight) / (2.0f * cam.orthographicSize);
+    const float cameraTurn = cam.transform().rotation();
+    auto screen = [&](const Vector3& world) { return Flip(cam.WorldToScreenPoint(world)); };
+
+    for (const Renderer* r : list) {
+        const Transform& t = r->transform();
+        // SDL turns clockwise on a y-down screen; the world turns anticlockwise.
+        const float degrees = -(t.rotation() - cameraTurn);
+        const Vector3 scale = t.lossyScale();
+        if (const auto* s = dynamic_cast<const SpriteRenderer*>(r)) {
+            const SDL_Color colour = ToSdl(s->color);
+            if (colour.a == 0) continue;
+            const Image* img = nullptr;
+            SDL_Texture* texture = Picture(s->sprite, &img);
+            Vector2 size = s->size * Vector2(scale.x, scale.y) * pixelsPerUnit;
+            const Vector2 centre = screen(t.position());
+            if (texture && img) {
+                const float width = pictures->WorldWidth(s->sprite);
+                size = Vector2(width * s->size.x * scale.x,
+                               width * static_cast<float>(img->height) / static_cast<float>(img->width) * s->size.y * scale.y) *
+                       pixelsPerUnit;
+                int flip = (s->flipX != (size.x < 0) ? SDL_FLIP_HORIZONTAL : 0) | (s->flipY != (size.y < 0) ? SDL_FLIP_VERTICAL : 0);
+                const SDL_FRect dst{centre.x - std::abs(size.x) / 2, centre.y - std::abs(size.y) / 2, std::abs(size.x), std::abs(size.y)};
+                SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
+                SDL_SetTextureAlphaMod(texture, colour.a);
+                SDL_RenderCopyExF(renderer, texture, nullptr, &dst, degrees, nullptr, static_cast<SDL_RendererFlip>(flip));
+            } else {
+                RoundedQuad(centre, size, degrees, colour);
+            }
+        } else if (const auto* l = dynamic_cast<const LineRenderer*>(r)) {
+            const auto& pts = l->points();
+            if (pts.size() < 2) continue;
+            std::vector<Vector2> p;
+            std::vector<float> w;
+            std::vector<SDL_Color> c;
+            for (size_t i = 0; i < pts.size(); ++i) {
+                const float f = static_cast<float>(i) / static_cast<float>(pts.size() - 1);
+                p.push_back(screen(l->useWorldSpace ? pts[i] : t.TransformPoint(pts[i])));
+                w.push_back(std::max(1.0f, (l->startWidth + (l->endWidth - l->startWidth) * f) * pixelsPerUnit));
+                c.push_back(ToSdl(l->startColor + (l->endColor - l->startColor) * f));
+            }
+            Strip(p, w, c);
+        } else if (const auto* tr = dynamic_cast<const TrailRenderer*>(r)) {
+            std::vector<Vector3> world;
+            for (const auto& point : tr->points()) world.push_back(point.position);
+            world.push_back(t.position());
+            if (world.size() < 2) continue;
+            std::vector<Vector2> p;
+            std::vector<float> w;
+            std::vector<SDL_Color> c;
+            // The start is at the object, the end at the oldest point.
+            for (size_t i = 0; i < world.size(); ++i) {
+                const float f = 1.0f - static_cast<float>(i) / static_cast<float>(world.size() - 1);
+                p.push_back(screen(world[i]));
+                w.push_back(std::max(0.0f, (tr->startWidth + (tr->endWidth - tr->startWidth) * f) * pixelsPerUnit));
+                c.push_back(ToSdl(tr->startColor + (tr->endColor - tr->startColor) * f));
+            }
+            Strip(p, w, c);
+        } else if (const auto* b = dynamic_cast<const ParticleBurst*>(r)) {
+            if (!b->isPlaying() || b->count <= 0) continue;
+            const double elapsed = b->elapsed();
+            const Vector2 origin = screen(t.position());
+            for (int i = 0; i < b->count; ++i) {
+                // Emitted evenly over the duration, each in its own direction (the golden angle apart).
+                const double born = b->duration * i / b->count;
+                const double age = elapsed - born;
+                if (age < 0 || age > b->startLifetime) continue;
+                const double angle = i * 2.39996323;
+                const float distance = static_cast<float>(b->startSpeed * age) * pixelsPerUnit * scale.x;
+                const Vector2 at = origin + Vector2(std::cos(angle), std::sin(angle)) * distance;
+                Color colour = b->color;
+                colour.a *= static_cast<float>(1.0 - age / std::max(b->startLifetime, 1e-3f));
+                const float size = b->startSize * pixelsPerUnit * scale.x;
+                RoundedQuad(at, {size, size}, 0, ToSdl(colour));
+            }
+        } else if (const auto* x = dynamic_cast<const TextRenderer*>(r)) {
+            const int pixels = static_cast<int>(std::lround(x->fontSize * scale.y * pixelsPerUnit));
+            const int align = x->alignment == TextAlignment::Left ? 0 : (x->alignment == TextAlignment::Center ? 1 : 2);
+            DrawText(x->text, pixels, true, ToSdl(x->color), screen(t.position()), align, degrees);
+        }
+    }
+}
+
+void SdlBackend::Render(Scene& scene) {
+    Impl& m = *impl_;
+    if (!m.renderer) return;
+    m.UpdateSize();
+    SDL_SetRenderDrawColor(m.renderer, kBackdrop.r, kBackdrop.g, kBackdrop.b, kBackdrop.a);
+    SDL_RenderClear(m.renderer);
+    Camera* cam = m.camera ? m.camera.get() : Camera::main;
+    if (cam) {
+        cam->SetScreenSize({static_cast<float>(m.pixelWidth), static_cast<float>(m.pixelHeight)});
+        m.DrawWorld(scene, *cam);
+    }
+    UiDrawing ui;
+    ui.pixelHeight = m.pixelHeight;
+    ui.picture = [&m](const std::string& id, int& w, int& h) -> SDL_Texture* {
+        const Image* img = nullptr;
+        SDL_Texture* texture = m.Picture(id, &img);
+        if (!texture || !img) return nullptr;
+        w = img->width;
+        h = img->height;
+        return texture;
+    };
+    ui.quad = [&m](Vector2 centre, Vector2 size, SDL_Color colour) { m.RoundedQuad(centre, size, 0, colour); };
+    ui.text = [&m](const std::string& text, int pixels, bool bold, SDL_Color colour, Vector2 anchor, int align) {
+        m.DrawText(text, pixels, bold, colour, anchor, align, 0);
+    };
+    DrawUi(scene, m.renderer, ui);
+    if (!m.screenshotPath.empty()) {
+        SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, m.pixelWidth, m.pixelHeight, 32, SDL_PIXELFORMAT_RGBA32);
+        m.screenshotWritten = shot && SDL_RenderReadPixels(m.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0 &&
+                              IMG_SavePNG(shot, m.screenshotPath.c_str()) == 0;
+        if (!m.screenshotWritten) Log::Error("Window", "screenshot '" + m.screenshotPath + "' not written: " + SDL_GetError());
+        if (shot) SDL_FreeSurface(shot);
+        m.screenshotPath.clear();
+    }
+    SDL_RenderPresent(m.renderer);
+}
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/Backend.hpp"
+#include "platform/Input.hpp"
+#include "platform/Ref.hpp"
+#include "platform/sdl/SdlAudio.hpp"
+
+namespace engine {
+
+class Camera;
+class PictureSource;
+
+struct SdlWindowOptions {
+    std::string title = "Tessaroo";
+    // Window size in screen points; the portrait reference (1080 x 1920) is fitted to it.
+    int width = 540;
+    int height = 960;
+    bool vsync = true;
+    // Used when the renderer cannot wait for vertical sync: the frame loop sleeps to this rate.
+    int frameCap = 60;
+    std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::string boldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+};
+
+// The real window: SDL2 video, events, SDL2_ttf text and SDL2_mixer sound.
+// Draws every renderer component and UI graphic of the scene, back to front,
+// through the game's camera (Camera::main unless one is set).
+class SdlBackend : public Backend {
+public:
+    // `pictures` may be null: sprites then draw as rounded quads in their colour.
+    explicit SdlBackend(const PictureSource* pictures, SdlWindowOptions options = {});
+    ~SdlBackend() override;
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    // False when the window could not be opened; error() says why.
+    bool isOpen() const;
+    const std::string& error() const;
+
+    double NextFrameSeconds() override;
+    void PollInput(Scene& scene) override;
+    void Render(Scene& scene) override;
+
+    const Input& input() const;
+    SdlAudio& audio();
+    void SetCamera(Camera* camera);
+    // The window was closed by the player.
+    bool quitRequested() const;
+    // Writes the next rendered frame to a PNG file; the result is known after that Render.
+    void RequestScreenshot(std::string path);
+    bool screenshotWritten() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

@@ -1,0 +1,28 @@
+#pragma once
+#include <SDL.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/Math.hpp"
+
+namespace engine {
+
+class Scene;
+
+SDL_Color ToSdl(const Color& c);
+
+// What the widget pass borrows from the backend; positions are renderer pixels (y down).
+struct UiDrawing {
+    int pixelHeight = 1;
+    // The picture's texture and its size, or null when there is none.
+    std::function<SDL_Texture*(const std::string& id, int& width, int& height)> picture;
+    std::function<void(Vector2 centre, Vector2 size, SDL_Color colour)> quad;
+    // align: 0 left, 1 centre, 2 right of the anchor.
+    std::function<void(const std::string& text, int pixels, bool bold, SDL_Color colour, Vector2 anchor, int align)> text;
+};
+
+// Every enabled UI graphic, canvas by canvas in sorting order, over the world.
+void DrawUi(Scene& scene, SDL_Renderer* renderer, const UiDrawing& draw);
+
+}  // namespace engine
