@@ -4,14 +4,15 @@
 #include <memory>
 
 #include "content/GameScene.hpp"
+#include "content/Pictures.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Scene.hpp"
 #include "platform/Services.hpp"
 #include "platform/sdl/SdlBackend.hpp"
 
 int RunWindow(const std::vector<LevelProfile>& levels, engine::Preferences& preferences, const WindowRun& run) {
-    // The game's pictures are not drawn yet: sprites show as rounded quads in their colours.
-    engine::SdlBackend backend(nullptr);
+    const GamePictures pictures;
+    engine::SdlBackend backend(&pictures);
     if (!backend.isOpen()) {
         std::cerr << "tessaroo: " << backend.error() << "\n";
         return 1;
