@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <functional>
 #include <numbers>
+#include <thread>
 #include <utility>
 
 #include "board/FieldAssistant.hpp"
@@ -488,7 +491,8 @@ Image Panel(int px) {
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     const float m = pen.L(0.2f), r = pen.L(0.25f);
     const Shape card = RoundedRect(m, m, fw - m, fh - m, r);
-    pen.Soft(Offset(card, -pen.L(0.02f)), WithAlpha(black, 0.35f), 0.19f);
+    // A card this large is feathered rather than blurred: the same soft edge, at a fraction of the cost.
+    pen.Fill(Feather(Offset(card, pen.L(0.02f)), pen.L(0.3f)), black, 0.35f);
     pen.Fill(card, Hex(0xFFF6E5));
     pen.Fill(Outline(card, 2), Hex(0xE6D3B0));
     const Shape ribbon = RoundedRect(m + pen.L(0.3f), m - pen.L(0.08f), fw - m - pen.L(0.3f), m + pen.L(0.45f), pen.L(0.12f));
@@ -503,7 +507,14 @@ Image Background(int px) {
     Image img(w, h);
     const Pen pen{img, static_cast<float>(px)};
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-    pen.Fill(RoundedRect(0, 0, fw, fh, 0), Linear({0, 0}, {0, fh}, {{0, Hex(0x1B1440)}, {1, Hex(0x3A1F6B)}}));
+    // The gradient is one colour a row, so it is written a row at a time.
+    const Paint sky = Linear({0, 0}, {0, fh}, {{0, Hex(0x1B1440)}, {1, Hex(0x3A1F6B)}});
+    for (int y = 0; y < h; ++y) {
+        const Color c = sky.At(0, static_cast<float>(y) + 0.5f);
+        const uint8_t row[4] = {static_cast<uint8_t>(c.r * 255 + 0.5f), static_cast<uint8_t>(c.g * 255 + 0.5f),
+                                static_cast<uint8_t>(c.b * 255 + 0.5f), 255};
+        for (int x = 0; x < w; ++x) std::copy_n(row, 4, img.At(x, y));
+    }
     Lcg rng{3};
     for (int i = 0; i < 14; ++i) {
         const Point c{rng.Next() * fw, rng.Next() * fh};
@@ -518,29 +529,42 @@ Image Background(int px) {
 
 GamePictures::GamePictures(int cellPixels, float cellWorldUnits) : cell_(std::max(8, cellPixels)), cellWorld_(cellWorldUnits) {
     const int px = cell_;
+    std::vector<std::pair<std::string, std::function<Image()>>> jobs;
     const char* const kinds[] = {"SimpleChip", "SimpleBomb", "CrossBomb", "ColorBomb"};
-    for (int k = 0; k < 4; ++k) {
-        for (int c = 0; c < 6; ++c) {
-            const std::string id = kinds[k] + FieldAssistant::chipTypes[static_cast<size_t>(c)];
-            Add(id, k == 0 ? draw::SimpleChip(px, c) : k == 1 ? draw::SimpleBomb(px, c) : k == 2 ? draw::CrossBomb(px, c) : draw::ColorBomb(px, c));
-        }
-    }
-    Add("Stone", draw::Stone(px));
-    Add("Sugar", draw::Sugar(px));
-    Add("SlotEmpty", draw::SlotEmpty(px));
-    Add("Wall", draw::Wall(px));
-    for (int i = 1; i <= 9; ++i) Add("Jelly" + std::to_string(i), draw::Jelly(px, i));
-    for (int i = 1; i <= 3; ++i) Add("Block" + std::to_string(i), draw::Block(px, i));
-    Add("Branch", draw::Branch(px));
-    Add("Weed", draw::Weed(px));
-    Add("TeleportIn", draw::Swirl(px, Hex(0xE0C8FF), Hex(0x8A3CF0)));
-    Add("TeleportOut", draw::Swirl(px, Hex(0xC8FAFF), Hex(0x1FB8D9)));
-    Add("SugarDrop", draw::SugarDrop(px));
-    Add("Star", draw::Star(px));
-    Add("StarEmpty", draw::StarEmpty(px));
-    Add("Button", draw::Button(px));
-    Add("Panel", draw::Panel(px));
-    Add("Background", draw::Background(px));
+    Image (*const kindDrawers[])(int, int) = {draw::SimpleChip, draw::SimpleBomb, draw::CrossBomb, draw::ColorBomb};
+    for (int k = 0; k < 4; ++k)
+        for (int c = 0; c < 6; ++c)
+            jobs.emplace_back(kinds[k] + FieldAssistant::chipTypes[static_cast<size_t>(c)], [=] { return kindDrawers[k](px, c); });
+    jobs.emplace_back("Stone", [=] { return draw::Stone(px); });
+    jobs.emplace_back("Sugar", [=] { return draw::Sugar(px); });
+    jobs.emplace_back("SlotEmpty", [=] { return draw::SlotEmpty(px); });
+    jobs.emplace_back("Wall", [=] { return draw::Wall(px); });
+    for (int i = 1; i <= 9; ++i) jobs.emplace_back("Jelly" + std::to_string(i), [=] { return draw::Jelly(px, i); });
+    for (int i = 1; i <= 3; ++i) jobs.emplace_back("Block" + std::to_string(i), [=] { return draw::Block(px, i); });
+    jobs.emplace_back("Branch", [=] { return draw::Branch(px); });
+    jobs.emplace_back("Weed", [=] { return draw::Weed(px); });
+    jobs.emplace_back("TeleportIn", [=] { return draw::Swirl(px, Hex(0xE0C8FF), Hex(0x8A3CF0)); });
+    jobs.emplace_back("TeleportOut", [=] { return draw::Swirl(px, Hex(0xC8FAFF), Hex(0x1FB8D9)); });
+    jobs.emplace_back("SugarDrop", [=] { return draw::SugarDrop(px); });
+    jobs.emplace_back("Star", [=] { return draw::Star(px); });
+    jobs.emplace_back("StarEmpty", [=] { return draw::StarEmpty(px); });
+    jobs.emplace_back("Button", [=] { return draw::Button(px); });
+    jobs.emplace_back("Panel", [=] { return draw::Panel(px); });
+    jobs.emplace_back("Background", [=] { return draw::Background(px); });
+
+    // Each picture is drawn on its own, so spreading them over threads changes no pixel.
+    std::vector<Image> images(jobs.size());
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        // Last first: the large pictures are at the end, and starting them early keeps the threads even.
+        for (size_t k = next++; k < jobs.size(); k = next++) images[jobs.size() - 1 - k] = jobs[jobs.size() - 1 - k].second();
+    };
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    for (size_t i = 0; i < jobs.size(); ++i) Add(std::move(jobs[i].first), std::move(images[i]));
 }
 
 void GamePictures::Add(std::string id, Image image) {

@@ -10,13 +10,13 @@ namespace {
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-float SegmentDistance(Point p, Point a, Point b) {
+float SegmentDistance2(Point p, Point a, Point b) {
     const float bx = b.x - a.x, by = b.y - a.y;
     const float px = p.x - a.x, py = p.y - a.y;
     const float len2 = bx * bx + by * by;
     const float t = len2 > 0 ? Clamp01((px * bx + py * by) / len2) : 0.0f;
     const float dx = px - bx * t, dy = py - by * t;
-    return std::sqrt(dx * dx + dy * dy);
+    return dx * dx + dy * dy;
 }
 
 uint8_t ToByte(float v) { return static_cast<uint8_t>(Clamp01(v) * 255.0f + 0.5f); }
@@ -70,9 +70,10 @@ Shape Polygon(std::vector<Point> pts) {
                 bool inside = false;
                 for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
                     const Point a = pts[j], b = pts[i];
-                    best = std::min(best, SegmentDistance({x, y}, a, b));
+                    best = std::min(best, SegmentDistance2({x, y}, a, b));
                     if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) inside = !inside;
                 }
+                best = std::sqrt(best);
                 return inside ? -best : best;
             },
             x0, y0, x1, y1};
@@ -86,9 +87,9 @@ Shape Polyline(std::vector<Point> pts, float width) {
     }
     return {[pts = std::move(pts), h](float x, float y) {
                 float best = 1e30f;
-                for (size_t i = 1; i < pts.size(); ++i) best = std::min(best, SegmentDistance({x, y}, pts[i - 1], pts[i]));
-                if (pts.size() == 1) best = Length(x - pts[0].x, y - pts[0].y);
-                return best - h;
+                for (size_t i = 1; i < pts.size(); ++i) best = std::min(best, SegmentDistance2({x, y}, pts[i - 1], pts[i]));
+                if (pts.size() == 1) best = (x - pts[0].x) * (x - pts[0].x) + (y - pts[0].y) * (y - pts[0].y);
+                return std::sqrt(best) - h;
             },
             x0 - h, y0 - h, x1 + h, y1 + h};
 }
@@ -115,6 +116,12 @@ Shape Offset(Shape s, float amount) {
     const float g = std::max(amount, 0.0f);
     return {[d = std::move(s.distance), amount](float x, float y) { return d(x, y) - amount; }, s.x0 - g, s.y0 - g,
             s.x1 + g, s.y1 + g};
+}
+
+Shape Feather(Shape s, float width) {
+    const float w = std::max(width, 1.0f), h = w * 0.5f;
+    return {[d = std::move(s.distance), w](float x, float y) { return d(x, y) / w; }, s.x0 - h, s.y0 - h, s.x1 + h,
+            s.y1 + h};
 }
 
 Shape Outline(Shape s, float width) {

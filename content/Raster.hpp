@@ -41,6 +41,8 @@ Shape Intersect(Shape a, Shape b);
 Shape Subtract(Shape a, Shape b);
 // Grows the shape by `amount` pixels (shrinks when negative); rounds corners when growing.
 Shape Offset(Shape s, float amount);
+// The shape with its edge spread over `width` pixels: a cheap soft shadow for large shapes.
+Shape Feather(Shape s, float width);
 // The band of `width` pixels centred on the shape's outline.
 Shape Outline(Shape s, float width);
 

@@ -196,6 +196,12 @@ TEST(Raster, ShapesAndPaints) {
     EXPECT_FLOAT_EQ(raster::Coverage(triBack, 5, 5), 1.0f);
     EXPECT_FLOAT_EQ(raster::Coverage(raster::Subtract(square, raster::Circle({20, 20}, 5)), 20, 20), 0.0f);
 
+    // A feathered edge ramps over its width: half covered on the edge, clear half the width out.
+    const raster::Shape soft = raster::Feather(raster::RoundedRect(0, 0, 20.5f, 40, 0), 8);
+    EXPECT_NEAR(raster::Coverage(soft, 20, 20), 0.5f, 0.01f);
+    EXPECT_NEAR(raster::Coverage(soft, 18, 20), 0.75f, 0.01f);
+    EXPECT_FLOAT_EQ(raster::Coverage(soft, 25, 20), 0.0f);
+
     const raster::Paint linear = raster::Linear({0, 0}, {10, 0}, {{0, raster::Hex(0x000000)}, {1, raster::Hex(0xFFFFFF)}});
     EXPECT_NEAR(linear.At(5, 3).r, 0.5f, 1e-5f);
     EXPECT_FLOAT_EQ(linear.At(-4, 0).r, 0.0f) << "clamped before the first stop";
