@@ -271,7 +271,9 @@ SdlBackend::SdlBackend(const PictureSource* pictures, SdlWindowOptions options) 
         return;
     }
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(m.renderer, &info) == 0) m.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    // The software renderer reports vertical sync without waiting for it, so it is paced by the cap.
+    if (SDL_GetRendererInfo(m.renderer, &info) == 0)
+        m.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
     SDL_SetRenderDrawBlendMode(m.renderer, SDL_BLENDMODE_BLEND);
     m.UpdateSize();
     m.ttf = TTF_Init() == 0;
@@ -375,6 +377,9 @@ void SdlBackend::PollInput(Scene&) {
         }
     }
     in.SetScreen(m.pixelWidth, m.pixelHeight, in.isMobilePlatform());
+    // Set before the frame's hooks, so screen-to-world conversions in this frame use the new size.
+    if (Camera* cam = m.camera ? m.camera.get() : Camera::main)
+        cam->SetScreenSize({static_cast<float>(m.pixelWidth), static_cast<float>(m.pixelHeight)});
 }
 
 void SdlBackend::Impl::DrawWorld(Scene& scene, const Camera& cam) {
