@@ -1,12 +1,17 @@
 // The window backend in SDL's dummy video and audio drivers: events pushed
 // into SDL's queue must reach engine::Input as the game reads it.
 #include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/Camera.hpp"
+#include "platform/GameObject.hpp"
 #include "platform/Input.hpp"
+#include "platform/Log.hpp"
+#include "platform/Renderers.hpp"
 #include "platform/Scene.hpp"
 #include "platform/sdl/SdlAudio.hpp"
 #include "platform/sdl/SdlBackend.hpp"
@@ -166,6 +171,70 @@ TEST_F(SdlBackendTest, MusicChannelFollowsTheGame) {
     audio.PlayEffect("Swap", 0.5f);
     audio.SetMusicClip("");
     EXPECT_FALSE(audio.isMusicPlaying());
+}
+
+// A scene with a camera, rendered once into a PNG, read back as RGBA.
+class SdlRenderTest : public SdlBackendTest {
+protected:
+    void SetUp() override {
+        SdlBackendTest::SetUp();
+        camera_ = &scene_.CreateObject("Camera").AddComponent<engine::Camera>();
+        camera_->orthographicSize = 5;
+    }
+    SDL_Color PixelAt(int x, int yFromTop) {
+        const std::string file = testing::TempDir() + "sdl_render_test.png";
+        backend_->RequestScreenshot(file);
+        backend_->PollInput(scene_);
+        backend_->Render(scene_);
+        EXPECT_TRUE(backend_->screenshotWritten());
+        SDL_Surface* loaded = IMG_Load(file.c_str());
+        SDL_Surface* rgba = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+        SDL_Color c{0, 0, 0, 0};
+        if (rgba) {
+            const Uint8* p = static_cast<const Uint8*>(rgba->pixels) + yFromTop * rgba->pitch + x * 4;
+            c = {p[0], p[1], p[2], p[3]};
+        }
+        SDL_FreeSurface(rgba);
+        SDL_FreeSurface(loaded);
+        return c;
+    }
+    engine::Camera* camera_ = nullptr;
+};
+
+TEST_F(SdlRenderTest, ASpriteWithoutAPictureIsAQuadOfItsColourWhereTheCameraSeesIt) {
+    // 600 px for 10 world units: 60 px a unit; world (1, 2) is 60 px right of and 120 px above the centre.
+    auto& object = scene_.CreateObject("Sprite");
+    object.transform().SetPosition({1, 2, 0});
+    auto& sprite = object.AddComponent<engine::SpriteRenderer>();
+    sprite.color = {1, 0, 0, 1};
+    const SDL_Color inside = PixelAt(150 + 60, 300 - 120);
+    EXPECT_EQ(inside.r, 255);
+    EXPECT_EQ(inside.g, 0);
+    const SDL_Color mirrored = PixelAt(150 + 60, 300 + 120);
+    EXPECT_NE(mirrored.r, 255) << "y must grow upwards in the world";
+    sprite.SetEnabled(false);
+    EXPECT_NE(PixelAt(150 + 60, 300 - 120).r, 255) << "a disabled renderer is not drawn";
+}
+
+TEST_F(SdlRenderTest, AMissingFontMeansNoTextAndOneLogLine) {
+    backend_.reset();
+    engine::SdlWindowOptions options;
+    options.width = 300;
+    options.height = 600;
+    options.font = options.boldFont = "/nonexistent/font.ttf";
+    backend_ = std::make_unique<engine::SdlBackend>(nullptr, options);
+    engine::Log::Clear();
+    auto& text = scene_.CreateObject("Label").AddComponent<engine::TextRenderer>();
+    text.text = "Level 1";
+    text.fontSize = 1;
+    PixelAt(0, 0);
+    text.text = "Level 2";
+    text.fontSize = 2;
+    PixelAt(0, 0);
+    size_t fontLines = 0;
+    for (const engine::LogEntry& e : engine::Log::Recent("Window"))
+        if (e.message.find("font") != std::string::npos) ++fontLines;
+    EXPECT_EQ(fontLines, 1u);
 }
 
 TEST(SdlAudioSynthesis, EachNameHasItsOwnAudibleToneThatEndsInSilence) {
