@@ -56,8 +56,9 @@ SharedClip FlashingClip() {
 
 // A piece of any kind: the shared parts, then the kind component.
 template <class Kind>
-void Piece(GameObject& o, std::string picture, int id, int powerId, engine::Color colour, const SharedClip& flashing) {
-    Sprite(o, std::move(picture), "Chips").color = colour;
+void Piece(GameObject& o, std::string picture, int id, int powerId, const SharedClip& flashing) {
+    // The picture carries the piece's colour; the sprite's colour is a tint over it.
+    Sprite(o, std::move(picture), "Chips");
     Chip& chip = o.AddComponent<Chip>();
     chip.id = id;
     chip.powerId = powerId;
@@ -72,7 +73,7 @@ void AddColouredSet(std::vector<Item>& items, const char* prefix, int powerId, c
     for (int id = 0; id < 6; ++id) {
         const std::string name = prefix + FieldAssistant::chipTypes[static_cast<size_t>(id)];
         items.push_back({{name, [name, id, powerId, flashing](GameObject& o) {
-                              Piece<Kind>(o, name, id, powerId, Chip::colors[static_cast<size_t>(id)], flashing);
+                              Piece<Kind>(o, name, id, powerId, flashing);
                           }},
                          "Chips"});
     }
@@ -192,13 +193,13 @@ std::vector<Item> BoardTemplates() {
     shrink.Curve(AnimatedProperty::LocalScaleX, {{0, 1}, {0.3f, 0}}).Curve(AnimatedProperty::LocalScaleY, {{0, 1}, {0.3f, 0}});
     items.push_back({{"Stone",
                       [flashing, shrink = engine::ShareClip(std::move(shrink))](GameObject& o) {
-                          Piece<StoneChip>(o, "Stone", -1, 0, engine::Color(0.6f, 0.6f, 0.6f, 1), flashing);
+                          Piece<StoneChip>(o, "Stone", -1, 0, flashing);
                           o.GetComponent<engine::Animation>()->AddClip(shrink);
                       }},
                      "Chips"});
     items.push_back({{"Sugar",
                       [flashing](GameObject& o) {
-                          Piece<SugarChip>(o, "Sugar", -2, 0, engine::Color(1, 0.9f, 0.95f, 1), flashing);
+                          Piece<SugarChip>(o, "Sugar", -2, 0, flashing);
                           o.GetComponent<Chip>()->destroyable = false;  // leaves only through an exit
                       }},
                      "Chips"});
