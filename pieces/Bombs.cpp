@@ -54,6 +54,18 @@ bool BombKind::GoOff(const char* sound) {
     return true;
 }
 
+SlotForChip* BombKind::Start(const char* sound) {
+    if (!GoOff(sound)) return nullptr;
+    SlotForChip* holder = chip->parentSlot.get();
+    if (!holder) scene().Destroy(&gameObject());  // off the board already: nothing to blast from
+    return holder;
+}
+
+engine::Routine BombKind::Leave() {
+    while (ClipPlaying()) co_await engine::Wait::NextFrame();
+    scene().Destroy(&gameObject());
+}
+
 bool BombKind::ClipPlaying() const {
     const auto* animation = GetComponent<engine::Animation>();
     return animation && animation->HasClip(clip_) && animation->IsPlaying(clip_);
@@ -69,12 +81,8 @@ void SimpleBomb::NeighborMustDie(int x, int y) {
 }
 
 engine::Routine SimpleBomb::DestroyChipFunction() {
-    if (!GoOff("BombCrush")) co_return;
-    SlotForChip* holder = chip->parentSlot.get();
-    if (!holder) {  // off the board already: nothing to blast from
-        scene().Destroy(&gameObject());
-        co_return;
-    }
+    SlotForChip* holder = Start("BombCrush");
+    if (!holder) co_return;
     BusyHold busy = HoldMatching();
     const int sx = holder->slot->x, sy = holder->slot->y;
     chip->ParentRemove();
@@ -93,17 +101,12 @@ engine::Routine SimpleBomb::DestroyChipFunction() {
     if (AnimationAssistant::main) AnimationAssistant::main->Explode(transform().position(), 3, 25);
     co_await engine::Wait::Seconds(0.1);
     busy.Lower();
-    while (ClipPlaying()) co_await engine::Wait::NextFrame();
-    scene().Destroy(&gameObject());
+    co_await Leave();
 }
 
 engine::Routine CrossBomb::DestroyChipFunction() {
-    if (!GoOff("CrossBombCrush")) co_return;
-    SlotForChip* holder = chip->parentSlot.get();
-    if (!holder) {  // off the board already: nothing to blast from
-        scene().Destroy(&gameObject());
-        co_return;
-    }
+    SlotForChip* holder = Start("CrossBombCrush");
+    if (!holder) co_return;
     BusyHold busy = HoldMatching();
     const int sx = holder->slot->x, sy = holder->slot->y;
     chip->ParentRemove();
@@ -126,19 +129,14 @@ engine::Routine CrossBomb::DestroyChipFunction() {
     if (AnimationAssistant::main) AnimationAssistant::main->Explode(transform().position(), 5, 10);
     co_await engine::Wait::Seconds(0.1);
     busy.Lower();
-    while (ClipPlaying()) co_await engine::Wait::NextFrame();
-    scene().Destroy(&gameObject());
+    co_await Leave();
     board.BlockCrush(sx, sy, false);
     board.JellyCrush(sx, sy);
 }
 
 engine::Routine ColorBomb::DestroyChipFunction() {
-    if (!GoOff("ColorBombCrush")) co_return;
-    SlotForChip* holder = chip->parentSlot.get();
-    if (!holder) {  // off the board already: nothing to blast from
-        scene().Destroy(&gameObject());
-        co_return;
-    }
+    SlotForChip* holder = Start("ColorBombCrush");
+    if (!holder) co_return;
     BusyHold busy = HoldMatching();
     FieldAssistant& board = *FieldAssistant::main;
     const int width = board.width(), height = board.height();
@@ -172,6 +170,5 @@ engine::Routine ColorBomb::DestroyChipFunction() {
         }
     co_await engine::Wait::Seconds(0.1);
     busy.Lower();
-    while (ClipPlaying()) co_await engine::Wait::NextFrame();
-    scene().Destroy(&gameObject());
+    co_await Leave();
 }

@@ -28,6 +28,11 @@ protected:
     bool GoOff(const char* sound);
     // While the bomb's own clip plays; a hint's looping flash does not count.
     bool ClipPlaying() const;
+    // GoOff, then the cell to blast from; none when the bomb refused, or when it
+    // has no cell any more (it then just goes).
+    SlotForChip* Start(const char* sound);
+    // Lets the bomb's clip end, then removes the bomb.
+    engine::Routine Leave();
 private:
     const char* creationSound_;
     int coins_;
