@@ -55,6 +55,21 @@ void BoardTest::RemoveChip(int x, int y) {
     scene().Destroy(&c->gameObject());
 }
 
+std::map<BoardTest::Cell, engine::Ref<Chip>> BoardTest::Snapshot() {
+    std::map<Cell, engine::Ref<Chip>> out;
+    for (int x = 0; x < board().width(); ++x)
+        for (int y = 0; y < board().height(); ++y)
+            if (Chip* c = ChipAt(x, y)) out[{x, y}] = c;
+    return out;
+}
+
+std::set<BoardTest::Cell> BoardTest::Gone(const std::map<Cell, engine::Ref<Chip>>& before) {
+    std::set<Cell> out;
+    for (const auto& [cell, ref] : before)
+        if (!ref || ref->destroing) out.insert(cell);
+    return out;
+}
+
 std::string BoardTest::Picture() {
     std::string out;
     for (int y = board().height() - 1; y >= 0; --y) {

@@ -1,6 +1,9 @@
 #pragma once
 #include <string>
 #include <initializer_list>
+#include <map>
+#include <set>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -47,6 +50,11 @@ protected:
     Chip* ChipAt(int x, int y);
     // Empties a cell at once, as if its piece had been cleared.
     void RemoveChip(int x, int y);
+    using Cell = std::pair<int, int>;
+    // Every piece on the board now, by its cell, held weakly.
+    std::map<Cell, engine::Ref<Chip>> Snapshot();
+    // The cells of a snapshot whose piece is gone, or still flying off.
+    static std::set<Cell> Gone(const std::map<Cell, engine::Ref<Chip>>& before);
     // Colour ids of the board, top row first, '.' empty, 'S' stone, 'U' sugar, ' ' no cell.
     std::string Picture();
 

@@ -32,19 +32,6 @@ std::string Still(int width, int height, const std::string& slots = "") {
 class Bombs : public testing_support::BoardTest {
 protected:
     // Every piece on the board now, by its cell, held weakly.
-    std::map<Cell, engine::Ref<Chip>> Snapshot() {
-        std::map<Cell, engine::Ref<Chip>> out;
-        for (int x = 0; x < board().width(); ++x)
-            for (int y = 0; y < board().height(); ++y)
-                if (Chip* c = ChipAt(x, y)) out[{x, y}] = c;
-        return out;
-    }
-    static std::set<Cell> Gone(const std::map<Cell, engine::Ref<Chip>>& before) {
-        std::set<Cell> out;
-        for (const auto& [cell, ref] : before)
-            if (!ref || ref->destroing) out.insert(cell);  // gone, or still flying off
-        return out;
-    }
     int GoalsLeft() {
         const auto& c = session().countOfEachTargetCount;
         return std::accumulate(c.begin(), c.end(), 0);

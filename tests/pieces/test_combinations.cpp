@@ -55,19 +55,6 @@ protected:
         ChipAt(from.first, from.second)->Swap(side);
         ASSERT_TRUE(RunUntil([&] { return session().matching() > 0; }, 120)) << "the effect never started";
     }
-    std::map<Cell, engine::Ref<Chip>> Snapshot() {
-        std::map<Cell, engine::Ref<Chip>> out;
-        for (int x = 0; x < board().width(); ++x)
-            for (int y = 0; y < board().height(); ++y)
-                if (Chip* c = ChipAt(x, y)) out[{x, y}] = c;
-        return out;
-    }
-    static std::set<Cell> Gone(const std::map<Cell, engine::Ref<Chip>>& before) {
-        std::set<Cell> out;
-        for (const auto& [cell, ref] : before)
-            if (!ref || ref->destroing) out.insert(cell);
-        return out;
-    }
     BombMixEffect* Effect() {
         auto effects = scene().FindObjectsOfType<BombMixEffect>();
         return effects.empty() ? nullptr : effects.front();
