@@ -46,22 +46,23 @@ void SessionAssistant::StartSession(FieldTarget sessionType, Limitation limitati
     StartRoutine(IllnessRoutine());
 }
 
-void SessionAssistant::AddExtraMoves() {
+bool SessionAssistant::TakeExtra(int item) {
     Shop* shop = Shop::Main;
-    if (!isPlaying || !shop || shop->GetItem(1) == 0) return;
-    shop->TakeItem(1);
+    if (!isPlaying || !shop || shop->GetItem(item) == 0) return false;
+    shop->TakeItem(item);
+    return true;
+}
+
+void SessionAssistant::AddExtraMoves() {
+    if (!TakeExtra(1)) return;
     movesCount += 5;
-    ShowPage("Field");
-    wait = false;
+    Continue();
 }
 
 void SessionAssistant::AddExtraTime() {
-    Shop* shop = Shop::Main;
-    if (!isPlaying || !shop || shop->GetItem(0) == 0) return;
-    shop->TakeItem(0);
+    if (!TakeExtra(0)) return;
     timeLeft += 15.0f;
-    ShowPage("Field");
-    wait = false;
+    Continue();
 }
 
 void SessionAssistant::Continue() {
