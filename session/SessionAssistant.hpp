@@ -129,9 +129,6 @@ private:
     engine::Routine OfferMore(std::string page);
     // Takes one of the shop's item for an extra, while the level is played and the item is in stock.
     bool TakeExtra(int item);
-    // The clock of a time level in whole tenths of a second, so that summing
-    // ticks never drifts: timeLeft is derived from it.
-    int timeTicks_ = 0;
     int sessionLevel_ = 0;
     Limitation sessionLimitation_ = Limitation::Moves;
 

@@ -149,8 +149,8 @@ engine::Routine SessionAssistant::TimeLimitation() {
         // One tick is a tenth of a second, counted whole: 600 ticks of a 60 s
         // level leave exactly 0, where float subtraction would leave a remainder.
         // Re-reading timeLeft each tick takes in the seconds bought meanwhile.
-        timeTicks_ = static_cast<int>(std::lround(timeLeft * 10.0f)) - 1;
-        timeLeft = static_cast<float>(timeTicks_) / 10.0f;
+        const int ticks = static_cast<int>(std::lround(timeLeft * 10.0f)) - 1;
+        timeLeft = static_cast<float>(ticks) / 10.0f;
         co_await engine::Wait::Seconds(0.1);
         if (timeLeft <= 0) co_await OfferMore("NoMoreTime");
     }
