@@ -89,7 +89,7 @@ struct SdlBackend::Impl {
 
     // A null texture remembers that the source has no picture for the id.
     std::unordered_map<std::string, SDL_Texture*> textures;
-    std::map<std::pair<int, bool>, TTF_Font*> fonts;
+    std::map<std::tuple<int, bool, bool>, TTF_Font*> fonts;
     bool fontMissingLogged = false;
     struct TextKey {
         std::string text;
@@ -158,17 +158,39 @@ struct SdlBackend::Impl {
         return texture;
     }
 
-    TTF_Font* Font(int pixels, bool bold) {
+    // fallback: the face that draws what the rounded one lacks.
+    TTF_Font* Font(int pixels, bool bold, bool fallback = false) {
         if (!ttf) return nullptr;
-        const auto key = std::make_pair(pixels, bold);
+        const auto key = std::make_tuple(pixels, bold, fallback);
         auto it = fonts.find(key);
         if (it != fonts.end()) return it->second;
-        TTF_Font* font = TTF_OpenFont((bold ? options.boldFont : options.font).c_str(), pixels);
+        const std::string& path = fallback ? (bold ? options.fallbackBoldFont : options.fallbackFont)
+                                           : (bold ? options.boldFont : options.font);
+        TTF_Font* font = TTF_OpenFont(path.c_str(), pixels);
+        if (!font && !fallback) font = Font(pixels, bold, true);
         if (!font && !fontMissingLogged) {
             fontMissingLogged = true;
             Log::Warning("Window", "no font, text is not drawn: " + std::string(TTF_GetError()));
         }
         fonts.emplace(key, font);
+        return font;
+    }
+
+    // The whole text in one face: the rounded one when it has every glyph, else the fallback.
+    TTF_Font* FontFor(const std::string& text, int pixels, bool bold) {
+        TTF_Font* font = Font(pixels, bold);
+        if (!font) return nullptr;
+        for (size_t i = 0; i < text.size();) {
+            const auto lead = static_cast<unsigned char>(text[i]);
+            const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            Uint32 code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+            for (int k = 1; k < length && i + k < text.size(); ++k) code = (code << 6) | (text[i + k] & 0x3F);
+            i += length;
+            if (code > ' ' && !TTF_GlyphIsProvided32(font, code)) {
+                TTF_Font* fallback = Font(pixels, bold, true);
+                return fallback ? fallback : font;
+            }
+        }
         return font;
     }
 
@@ -179,7 +201,7 @@ struct SdlBackend::Impl {
         // Changing texts (a score, a timer) would otherwise pile up textures.
         if (texts.size() > 512) ClearTexts();
         SDL_Texture* texture = nullptr;
-        if (TTF_Font* font = Font(pixels, bold)) {
+        if (TTF_Font* font = FontFor(text, pixels, bold)) {
             if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255})) {
                 texture = SDL_CreateTextureFromSurface(renderer, s);
                 SDL_FreeSurface(s);
@@ -295,6 +317,14 @@ SdlAudio& SdlBackend::audio() {
     return *impl_->audio;
 }
 void SdlBackend::SetCamera(Camera* camera) { impl_->camera = camera; }
+void SdlBackend::SetPictures(const PictureSource* pictures) {
+    for (auto& [id, t] : impl_->textures)
+        if (t) SDL_DestroyTexture(t);
+    impl_->textures.clear();
+    impl_->pictures = pictures;
+}
+int SdlBackend::pixelWidth() const { return impl_->pixelWidth; }
+int SdlBackend::pixelHeight() const { return impl_->pixelHeight; }
 bool SdlBackend::quitRequested() const { return impl_->quit; }
 void SdlBackend::RequestScreenshot(std::string path) {
     impl_->screenshotPath = std::move(path);

@@ -20,8 +20,11 @@ struct SdlWindowOptions {
     bool vsync = true;
     // Used when the renderer cannot wait for vertical sync: the frame loop sleeps to this rate.
     int frameCap = 60;
-    std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    std::string boldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    // A rounded face; DejaVu draws what it lacks, and stands in when it is not installed.
+    std::string font = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf";
+    std::string boldFont = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
+    std::string fallbackFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::string fallbackBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 };
 
 // The real window: SDL2 video, events, SDL2_ttf text and SDL2_mixer sound.
@@ -46,6 +49,12 @@ public:
     const Input& input() const;
     SdlAudio& audio();
     void SetCamera(Camera* camera);
+    // Pictures can be drawn once the window's pixel size is known; textures already
+    // uploaded from the previous source are dropped. Null draws rounded quads.
+    void SetPictures(const PictureSource* pictures);
+    // Drawable size in pixels (larger than the window's points on a high-DPI screen).
+    int pixelWidth() const;
+    int pixelHeight() const;
     // The window was closed by the player.
     bool quitRequested() const;
     // Writes the next rendered frame to a PNG file; the result is known after that Render.
