@@ -18,6 +18,7 @@
 #include "platform/Renderers.hpp"
 #include "platform/Scene.hpp"
 #include "platform/Transform.hpp"
+#include "platform/sdl/SdlParticles.hpp"
 #include "platform/sdl/SdlUi.hpp"
 
 namespace engine {
@@ -420,6 +421,19 @@ void SdlBackend::Impl::DrawWorld(Scene& scene, const Camera& cam) {
     const float pixelsPerUnit = static_cast<float>(pixelHeight) / (2.0f * cam.orthographicSize);
     const float cameraTurn = cam.transform().rotation();
     auto screen = [&](const Vector3& world) { return Flip(cam.WorldToScreenPoint(world)); };
+    ParticleDrawing particles;
+    particles.pixelsPerUnit = pixelsPerUnit;
+    particles.screen = screen;
+    particles.quad = [this](Vector2 centre, Vector2 size, float degrees, SDL_Color colour) { RoundedQuad(centre, size, degrees, colour); };
+    particles.picture = [this](const std::string& id, int& w, int& h) -> SDL_Texture* {
+        const Image* img = nullptr;
+        SDL_Texture* texture = Picture(id, &img);
+        if (!texture || !img) return nullptr;
+        w = img->width;
+        h = img->height;
+        return texture;
+    };
+    particles.renderer = renderer;
 
     for (const Renderer* r : list) {
         const Transform& t = r->transform();
@@ -476,22 +490,7 @@ void SdlBackend::Impl::DrawWorld(Scene& scene, const Camera& cam) {
             }
             Strip(p, w, c);
         } else if (const auto* b = dynamic_cast<const ParticleBurst*>(r)) {
-            if (!b->isPlaying() || b->count <= 0) continue;
-            const double elapsed = b->elapsed();
-            const Vector2 origin = screen(t.position());
-            for (int i = 0; i < b->count; ++i) {
-                // Emitted evenly over the duration, each in its own direction (the golden angle apart).
-                const double born = b->duration * i / b->count;
-                const double age = elapsed - born;
-                if (age < 0 || age > b->startLifetime) continue;
-                const double angle = i * 2.39996323;
-                const float distance = static_cast<float>(b->startSpeed * age) * pixelsPerUnit * scale.x;
-                const Vector2 at = origin + Vector2(std::cos(angle), std::sin(angle)) * distance;
-                Color colour = b->color;
-                colour.a *= static_cast<float>(1.0 - age / std::max(b->startLifetime, 1e-3f));
-                const float size = b->startSize * pixelsPerUnit * scale.x;
-                RoundedQuad(at, {size, size}, 0, ToSdl(colour));
-            }
+            DrawParticles(*b, particles);
         } else if (const auto* x = dynamic_cast<const TextRenderer*>(r)) {
             const int pixels = static_cast<int>(std::lround(x->fontSize * scale.y * pixelsPerUnit));
             const int align = x->alignment == TextAlignment::Left ? 0 : (x->alignment == TextAlignment::Center ? 1 : 2);
