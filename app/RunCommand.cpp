@@ -11,9 +11,10 @@
 namespace {
 
 constexpr std::string_view kRunUsage =
-    "usage: tessaroo run [--level N|FILE] [--levels DIR] [--seed N] [--script FILE]\n"
+    "usage: tessaroo run [--level N|FILE] [--levels DIR] [--seed N] [--script FILE] [--menu]\n"
     "                    [--until end|rest|Ns] [--limit SECONDS] [--out FILE]\n"
-    "  plays one level headless from its start button and writes the state as JSON\n"
+    "  plays one level headless from its start button and writes the state as JSON;\n"
+    "  with --menu the script starts on the main menu, as a recorded window play does\n"
     "  (docs/scenarios.md describes the options and the script format)\n";
 
 bool ReadFile(const std::filesystem::path& path, std::string& text) {
@@ -47,6 +48,10 @@ int RunCommand(int argc, char** argv, const std::filesystem::path& defaultLevels
         if (arg == "--help" || arg == "-h") {
             std::cout << kRunUsage;
             return 0;
+        }
+        if (arg == "--menu") {
+            setup.fromMenu = true;
+            continue;
         }
         if (i + 1 >= argc) return fail(std::string(arg) + " needs a value (or unknown option)");
         const std::string value = argv[++i];

@@ -1,8 +1,14 @@
 #include "app/Window.hpp"
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
+#include "app/WindowScript.hpp"
 #include "content/GameScene.hpp"
 #include "content/Pictures.hpp"
 #include "platform/GameObject.hpp"
@@ -10,9 +16,61 @@
 #include "platform/Services.hpp"
 #include "platform/sdl/SdlBackend.hpp"
 
+namespace {
+
+std::optional<ScenarioScript> ReadScript(const std::filesystem::path& file, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot read the script " + file.string();
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto script = ScenarioScript::Parse(text.str(), error);
+    if (!script) error = file.string() + ": " + error;
+    return script;
+}
+
+bool WriteText(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
+void PrintStats(const engine::SdlBackend::FrameStats& stats, double firstFrameMs) {
+    std::vector<float> work = stats.work;
+    std::sort(work.begin(), work.end());
+    auto at = [&work](double q) {
+        if (work.empty()) return 0.0;
+        return 1000.0 * work[std::min(work.size() - 1, static_cast<size_t>(q * static_cast<double>(work.size())))];
+    };
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::cout << "first frame: " << firstFrameMs << " ms after start\n"
+              << "frames: " << stats.frames << ", drawn: " << stats.drawn << "\n"
+              << "frame work (input, logic, drawing) ms: p50 " << at(0.5) << ", p90 " << at(0.9) << ", p99 " << at(0.99)
+              << ", max " << (work.empty() ? 0.0 : 1000.0 * work.back()) << "\n"
+              << "peak memory: " << static_cast<double>(usage.ru_maxrss) / 1024.0 << " MB\n";
+}
+
+}  // namespace
+
 int RunWindow(const std::vector<LevelProfile>& levels, engine::Preferences& preferences, const WindowRun& run) {
+    std::optional<ScenarioScript> script;
+    if (run.script) {
+        std::string error;
+        script = ReadScript(*run.script, error);
+        if (!script) {
+            std::cerr << "tessaroo: " << error << "\n";
+            return 2;
+        }
+    }
+    engine::SdlWindowOptions options;
+    // Scripted and recorded plays step the game by exact sixtieths, so headless replays match.
+    if (run.script || run.record) options.fixedStep = 1.0 / 60.0;
+    if (run.fast) options.frameCap = 0;
     const GamePictures pictures;
-    engine::SdlBackend backend(&pictures);
+    engine::SdlBackend backend(&pictures, options);
     if (!backend.isOpen()) {
         std::cerr << "tessaroo: " << backend.error() << "\n";
         return 1;
@@ -25,14 +83,53 @@ int RunWindow(const std::vector<LevelProfile>& levels, engine::Preferences& pref
     services.input = &backend.input();
     BuildGameScene(*scene, levels);
 
+    std::optional<WindowScript> player;
+    if (script) player.emplace(std::move(*script), backend, preferences);
+    std::optional<InputRecorder> recorder;
+    if (run.record) recorder.emplace(backend, run.seed);
+
+    double firstFrameMs = 0;
     for (int frame = 0; !backend.quitRequested() && (!run.frames || frame < *run.frames); ++frame) {
+        if (player) {
+            player->BeforeFrame(*scene);
+            if (player->done()) break;
+        }
         if (run.screenshot && run.frames && frame + 1 == *run.frames) backend.RequestScreenshot(run.screenshot->string());
         scene->RunFrame(backend);
+        if (frame == 0)
+            firstFrameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - run.started).count();
+        if (player) player->AfterFrame();
+        if (recorder) recorder->EndFrame();
     }
+
+    int status = 0;
+    if (player) {
+        if (!player->error().empty()) {
+            std::cerr << "tessaroo: " << player->error() << "\n";
+            status = 1;
+        } else if (!player->done()) {
+            std::cerr << "tessaroo: the window closed before the script ended\n";
+            status = 1;
+        }
+        if (run.report) {
+            nlohmann::ordered_json report = player->report();
+            report["final"] = player->State(*scene);
+            if (!WriteText(*run.report, report.dump(2) + "\n")) {
+                std::cerr << "tessaroo: cannot write " << run.report->string() << "\n";
+                status = 1;
+            }
+        }
+    }
+    if (recorder && !WriteText(*run.record, recorder->Script())) {
+        std::cerr << "tessaroo: cannot write " << run.record->string() << "\n";
+        status = 1;
+    }
+    recorder.reset();
     scene.reset();
+    if (run.stats) PrintStats(backend.stats(), firstFrameMs);
     if (run.screenshot && !backend.screenshotWritten()) {
         std::cerr << "tessaroo: the screenshot " << run.screenshot->string() << " was not written\n";
         return 1;
     }
-    return 0;
+    return status;
 }

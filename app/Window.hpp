@@ -1,4 +1,6 @@
 #pragma once
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -10,10 +12,22 @@ class Preferences;
 }
 
 struct WindowRun {
-    // Stop after this many frames; none runs until the window is closed.
+    // Stop after this many frames; none runs until the window is closed (or the script ends).
     std::optional<int> frames;
     // Written from the last of those frames.
     std::optional<std::filesystem::path> screenshot;
+    // Played through real SDL events; the window closes when it ends.
+    std::optional<std::filesystem::path> script;
+    // The script's marks and its final state, as JSON.
+    std::optional<std::filesystem::path> report;
+    // The player's input, written as a script when the window closes.
+    std::optional<std::filesystem::path> record;
+    // Frames follow one another without waiting (scripts in tests).
+    bool fast = false;
+    // Print the first frame's time, frame-time percentiles and peak memory on exit.
+    bool stats = false;
+    uint32_t seed = 0;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
 // Opens the window and plays the game's scene. Returns the process's exit code.

@@ -1,4 +1,6 @@
 #include <charconv>
+#include <chrono>
+#include <random>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -36,6 +38,7 @@ struct Options {
 
 constexpr std::string_view usage =
     "usage: tessaroo [--levels DIR] [--seed N] [--data DIR] [--frames N [--screenshot FILE.png]]\n"
+    "                [--script FILE [--report FILE.json] [--fast]] [--record FILE] [--stats]\n"
     "       tessaroo --list | --help | --version\n"
     "       tessaroo run ...   play one level headless and print its state (tessaroo run --help)\n"
     "       tessaroo contact-sheet FILE.png [--cell PIXELS]   draw every picture in one grid\n"
@@ -44,6 +47,12 @@ constexpr std::string_view usage =
     "  --data DIR    folder for saved progress and settings\n"
     "  --frames N    close the window after N frames\n"
     "  --screenshot FILE.png  write the last of those frames to a PNG file\n"
+    "  --script FILE play a script of presses, drags, clicks and keys through real SDL events\n"
+    "                (docs/scenarios.md; also 'screenshot FILE.png'); the window closes at its end\n"
+    "  --report FILE.json  the script's marks and its final state\n"
+    "  --fast        with --script: frames follow each other without waiting\n"
+    "  --record FILE write your input as a script that 'tessaroo run --menu' plays back\n"
+    "  --stats       print the first frame's time, frame-time percentiles and peak memory on exit\n"
     "  --list        check the level set and print one line per level, without a window\n"
     "  --help        show this text\n"
     "  --version     show the version\n";
@@ -58,6 +67,14 @@ std::optional<std::string> Parse(int argc, char** argv, Options& options) {
             options.version = true;
         } else if (arg == "--list") {
             options.list = true;
+        } else if (arg == "--fast") {
+            options.window.fast = true;
+        } else if (arg == "--stats") {
+            options.window.stats = true;
+        } else if (arg == "--script" || arg == "--report" || arg == "--record") {
+            if (i + 1 >= argc) return std::string(arg) + " needs a file";
+            const std::filesystem::path file = argv[++i];
+            (arg == "--script" ? options.window.script : arg == "--report" ? options.window.report : options.window.record) = file;
         } else if (arg == "--levels" || arg == "--seed" || arg == "--data" || arg == "--frames" || arg == "--screenshot") {
             if (i + 1 >= argc) return std::string(arg) + " needs a value";
             const std::string_view value = argv[++i];
@@ -85,6 +102,7 @@ std::optional<std::string> Parse(int argc, char** argv, Options& options) {
         }
     }
     if (options.window.screenshot && !options.window.frames) return "--screenshot needs --frames N";
+    if (options.window.report && !options.window.script) return "--report needs --script FILE";
     return std::nullopt;
 }
 
@@ -111,6 +129,7 @@ std::string Summary(const LevelProfile& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto started = std::chrono::steady_clock::now();
     if (argc > 1 && std::string_view(argv[1]) == "run") return RunCommand(argc - 2, argv + 2, TESSAROO_LEVELS_DIR);
     if (argc > 1 && std::string_view(argv[1]) == "contact-sheet") return ContactSheetCommand(argc - 2, argv + 2);
     Options options;
@@ -126,10 +145,14 @@ int main(int argc, char** argv) {
         std::cout << "tessaroo " << TESSAROO_VERSION << "\n";
         return 0;
     }
+    options.window.started = started;
+    // A recording names its seed, so that it can be played back.
+    if (!options.seed && options.window.record) options.seed = std::random_device{}();
     if (options.seed)
         engine::Random::Seed(*options.seed);
     else
         engine::Random::SeedFromOS();
+    options.window.seed = options.seed.value_or(0);
 
     // Saved progress and settings; a damaged store is moved aside and reported by the store itself.
     const std::filesystem::path dataFolder = options.data ? *options.data : engine::UserDataFolder("tessaroo");

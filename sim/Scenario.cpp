@@ -28,6 +28,7 @@
 #include "session/AnimationAssistant.hpp"
 #include "session/ControlAssistant.hpp"
 #include "session/SessionAssistant.hpp"
+#include "sim/SwapFinder.hpp"
 
 using nlohmann::ordered_json;
 
@@ -59,6 +60,49 @@ ordered_json CellJson(const Slot& cell, const Field& field) {
     if (!walls.empty()) c["walls"] = walls;
     return c;
 }
+
+}  // namespace
+
+void DescribePlay(nlohmann::ordered_json& state) {
+    if (const SessionAssistant* s = SessionAssistant::main) {
+        ordered_json& j = state["session"];
+        j["movesCount"] = s->movesCount;
+        j["timeLeft"] = s->timeLeft;
+        j["score"] = s->score;
+        j["eventCount"] = s->eventCount;
+        j["swapEvent"] = s->swapEvent;
+        j["animate"] = s->animate();
+        j["matching"] = s->matching();
+        j["gravity"] = s->gravity();
+        j["isPlaying"] = s->isPlaying;
+        j["outOfLimit"] = s->outOfLimit;
+        j["reachedTheTarget"] = s->reachedTheTarget;
+        j["targetRoutineIsOver"] = s->targetRoutineIsOver;
+        j["limitationRoutineIsOver"] = s->limitationRoutineIsOver;
+        j["wait"] = s->wait;
+        j["countOfEachTargetCount"] = s->countOfEachTargetCount;
+        j["colorMask"] = s->colorMask;
+    }
+    ordered_json cells = ordered_json::array();
+    if (const FieldAssistant* board = FieldAssistant::main; board && board->field && board->slotFolder) {
+        for (int y = 0; y < board->height(); ++y)
+            for (int x = 0; x < board->width(); ++x)
+                if (const Slot* cell = board->GetSlot(x, y)) cells.push_back(CellJson(*cell, *board->field));
+    }
+    state["cells"] = cells;
+    if (const UIServer* ui = UIServer::main)
+        state["page"] = {{"current", ui->currentPage}, {"previous", ui->previousPage}};
+    if (const Shop* shop = Shop::Main) {
+        ordered_json stock = ordered_json::array();
+        for (const Item& item : shop->NumberItem) stock.push_back(item.CurrentNumber);
+        state["shop"] = {{"balance", shop->YoutCurrentCoin}, {"play", shop->YourCoin}, {"stock", stock}};
+    }
+    state["boosters"] = {{"forceSwap", AnimationAssistant::main && AnimationAssistant::main->forceSwap},
+                         {"freeBombsBusy", BoosterFreeBombs::busy},
+                         {"shakeBusy", BoosterShake::busy}};
+}
+
+namespace {
 
 class Play {
 public:
@@ -128,6 +172,28 @@ private:
             return quiet > needed;
         });
     }
+    // The simple player: the first line-making swap each time the board rests; with none, the
+    // board's own shuffle is waited for.
+    bool PlayToEnd() {
+        while (!Ended()) {
+            if (OverLimit() || !RunUntilRest(0.0)) return false;
+            if (Ended()) break;
+            const FieldAssistant* board = FieldAssistant::main;
+            const auto swap = board ? FindLineSwap(*board) : std::nullopt;
+            if (!swap) {
+                RunFrame();
+                continue;
+            }
+            ScenarioCommand c;
+            c.kind = ScenarioCommand::Kind::Swap;
+            c.x = static_cast<float>(swap->x);
+            c.y = static_cast<float>(swap->y);
+            c.side = swap->side;
+            ScenarioOutcome ignored;
+            Do(c, ignored);
+        }
+        return true;
+    }
     bool Ended() const {
         const SessionAssistant* s = SessionAssistant::main;
         if (!s || s->isPlaying || ClipsRunning() || !UIServer::main) return false;
@@ -138,6 +204,7 @@ private:
     // The level is chosen on the map and started from its popup, as a player would.
     bool Start(std::string& error) {
         RunFrame();
+        if (setup_.fromMenu) return true;
         auto it = LevelButton::all.find(setup_.level);
         if (it == LevelButton::all.end()) {
             error = "no level " + std::to_string(setup_.level) + " in the level set (it has " +
@@ -258,6 +325,14 @@ private:
             case Kind::Mark:
                 out.report["marks"].push_back({{"name", c.text}, {"frame", Frame()}, {"state", State()}});
                 break;
+            case Kind::Screenshot: break;  // a window's command: there is no picture here
+            case Kind::Play:
+                if (!PlayToEnd()) {
+                    out.error = "script line " + std::to_string(c.line) + ": the level did not end within " +
+                                std::to_string(setup_.limit) + " s";
+                    return false;
+                }
+                break;
         }
         if (OverLimit()) {
             out.error = "script line " + std::to_string(c.line) + ": the play ran past its limit of " +
@@ -270,42 +345,7 @@ private:
     ordered_json State() {
         ordered_json state;
         state["frame"] = Frame();
-        if (const SessionAssistant* s = SessionAssistant::main) {
-            ordered_json& j = state["session"];
-            j["movesCount"] = s->movesCount;
-            j["timeLeft"] = s->timeLeft;
-            j["score"] = s->score;
-            j["eventCount"] = s->eventCount;
-            j["swapEvent"] = s->swapEvent;
-            j["animate"] = s->animate();
-            j["matching"] = s->matching();
-            j["gravity"] = s->gravity();
-            j["isPlaying"] = s->isPlaying;
-            j["outOfLimit"] = s->outOfLimit;
-            j["reachedTheTarget"] = s->reachedTheTarget;
-            j["targetRoutineIsOver"] = s->targetRoutineIsOver;
-            j["limitationRoutineIsOver"] = s->limitationRoutineIsOver;
-            j["wait"] = s->wait;
-            j["countOfEachTargetCount"] = s->countOfEachTargetCount;
-            j["colorMask"] = s->colorMask;
-        }
-        ordered_json cells = ordered_json::array();
-        if (const FieldAssistant* board = FieldAssistant::main; board && board->field && board->slotFolder) {
-            for (int y = 0; y < board->height(); ++y)
-                for (int x = 0; x < board->width(); ++x)
-                    if (const Slot* cell = board->GetSlot(x, y)) cells.push_back(CellJson(*cell, *board->field));
-        }
-        state["cells"] = cells;
-        if (const UIServer* ui = UIServer::main)
-            state["page"] = {{"current", ui->currentPage}, {"previous", ui->previousPage}};
-        if (const Shop* shop = Shop::Main) {
-            ordered_json stock = ordered_json::array();
-            for (const Item& item : shop->NumberItem) stock.push_back(item.CurrentNumber);
-            state["shop"] = {{"balance", shop->YoutCurrentCoin}, {"play", shop->YourCoin}, {"stock", stock}};
-        }
-        state["boosters"] = {{"forceSwap", AnimationAssistant::main && AnimationAssistant::main->forceSwap},
-                             {"freeBombsBusy", BoosterFreeBombs::busy},
-                             {"shakeBusy", BoosterShake::busy}};
+        DescribePlay(state);
         ordered_json prefs = ordered_json::object();
         preferences_.ForEach([&](const std::string& key, const std::variant<int, std::string>& value) {
             if (const int* i = std::get_if<int>(&value))

@@ -14,6 +14,7 @@
 struct ScenarioSetup {
     std::vector<LevelProfile> levels;  // the map's level set
     int level = 1;                     // the level played, by map number
+    bool fromMenu = false;             // the script starts on the main menu and starts a level itself
     uint32_t seed = 1;
     ScenarioScript script;
     enum class Until { End, Rest, Seconds } until = Until::End;
@@ -27,3 +28,7 @@ struct ScenarioOutcome {
 };
 
 ScenarioOutcome RunScenario(const ScenarioSetup& setup);
+
+// The play as it stands, added to `state`: "session", "cells", "page", "shop" and
+// "boosters", as the report describes them.
+void DescribePlay(nlohmann::ordered_json& state);

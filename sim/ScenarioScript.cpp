@@ -101,11 +101,12 @@ std::optional<ScenarioScript> ScenarioScript::Parse(std::string_view source, std
             if (!side) return fail("unknown side '" + w[3] + "' (expected up, down, left or right)");
             c.kind = ScenarioCommand::Kind::Swap;
             c.side = *side;
-        } else if (verb == "click" || verb == "key" || verb == "mark") {
+        } else if (verb == "click" || verb == "key" || verb == "mark" || verb == "screenshot") {
             if (w.size() != 2) return fail("'" + verb + "' takes one name");
-            c.kind = verb == "click" ? ScenarioCommand::Kind::Click
-                     : verb == "key" ? ScenarioCommand::Kind::Key
-                                     : ScenarioCommand::Kind::Mark;
+            c.kind = verb == "click"  ? ScenarioCommand::Kind::Click
+                     : verb == "key"  ? ScenarioCommand::Kind::Key
+                     : verb == "mark" ? ScenarioCommand::Kind::Mark
+                                      : ScenarioCommand::Kind::Screenshot;
             c.text = w[1];
             if (c.kind == ScenarioCommand::Kind::Key && c.text != "escape" && c.text != "f1" && c.text != "f3")
                 return fail("unknown key '" + c.text + "' (expected escape, f1 or f3)");
@@ -123,9 +124,9 @@ std::optional<ScenarioScript> ScenarioScript::Parse(std::string_view source, std
                 c.kind = ScenarioCommand::Kind::WaitFrames;
                 c.frames = n;
             }
-        } else if (verb == "rest") {
-            if (w.size() != 1) return fail("'rest' takes nothing");
-            c.kind = ScenarioCommand::Kind::Rest;
+        } else if (verb == "rest" || verb == "play") {
+            if (w.size() != 1) return fail("'" + verb + "' takes nothing");
+            c.kind = verb == "rest" ? ScenarioCommand::Kind::Rest : ScenarioCommand::Kind::Play;
         } else {
             return fail("unknown command '" + verb + "'");
         }
@@ -150,6 +151,8 @@ std::string ScenarioScript::Write() const {
             case ScenarioCommand::Kind::WaitSeconds: out += "wait " + Number(c.seconds) + "s"; break;
             case ScenarioCommand::Kind::Rest: out += "rest"; break;
             case ScenarioCommand::Kind::Mark: out += "mark " + c.text; break;
+            case ScenarioCommand::Kind::Screenshot: out += "screenshot " + c.text; break;
+            case ScenarioCommand::Kind::Play: out += "play"; break;
         }
         out += "\n";
     }

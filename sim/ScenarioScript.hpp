@@ -21,6 +21,8 @@ struct ScenarioCommand {
         WaitSeconds,
         Rest,       // until the board is at rest
         Mark,       // the state, written under a name
+        Screenshot, // the window writes its next frame to a PNG file; nothing headless
+        Play,       // until the level ends: each time the board rests, the first line-making swap
     };
     Kind kind = Kind::WaitFrames;
     int line = 0;
@@ -30,7 +32,7 @@ struct ScenarioCommand {
     Side side = Side::Null;
     int frames = 0;
     double seconds = 0;
-    std::string text;  // object name, key name or mark name
+    std::string text;  // object name, key name, mark name or file
 };
 
 struct ScenarioScript {

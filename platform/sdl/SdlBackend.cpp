@@ -18,6 +18,7 @@
 #include "platform/Renderers.hpp"
 #include "platform/Scene.hpp"
 #include "platform/Transform.hpp"
+#include "platform/sdl/FrameSignature.hpp"
 #include "platform/sdl/SdlParticles.hpp"
 #include "platform/sdl/SdlUi.hpp"
 
@@ -87,6 +88,12 @@ struct SdlBackend::Impl {
     Uint64 lastFrame = 0;
     std::string screenshotPath;
     bool screenshotWritten = false;
+    std::function<void(const SdlBackend::InputEvent&)> inputListener;
+    SdlBackend::FrameStats stats;
+    Uint64 workStart = 0;  // when this frame's work began, after the pacing sleep
+    uint64_t lastSignature = 0;
+    bool drewOnce = false;
+    bool lastFrameDrawn = false;
 
     // A null texture remembers that the source has no picture for the id.
     std::unordered_map<std::string, SDL_Texture*> textures;
@@ -112,6 +119,9 @@ struct SdlBackend::Impl {
         if (image) IMG_Quit();
         if (ttf) TTF_Quit();
         SDL_Quit();
+    }
+    void Tell(SdlBackend::InputEvent::Kind kind, Vector2 point, Key key = Key::Escape) const {
+        if (inputListener) inputListener(SdlBackend::InputEvent{kind, point, key});
     }
     void ClearTexts() {
         for (auto& [key, t] : texts)
@@ -337,22 +347,91 @@ double SdlBackend::NextFrameSeconds() {
     Impl& m = *impl_;
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 now = SDL_GetPerformanceCounter();
-    if (m.lastFrame == 0) {
-        m.lastFrame = now;
-        return 1.0 / std::max(m.options.frameCap, 1);
+    if (m.workStart != 0) {
+        m.stats.work.push_back(static_cast<float>(static_cast<double>(now - m.workStart) / frequency));
+        ++m.stats.frames;
     }
-    if (!m.vsync && m.options.frameCap > 0) {
+    if (m.lastFrame == 0) {
+        m.lastFrame = m.workStart = now;
+        return m.options.fixedStep > 0 ? m.options.fixedStep : 1.0 / std::max(m.options.frameCap, 1);
+    }
+    // A presented frame already waited for vertical sync; any other one sleeps to the cap,
+    // waking early for input so a press is not kept waiting.
+    if ((!m.vsync || !m.lastFrameDrawn) && m.options.frameCap > 0) {
         const double period = 1.0 / m.options.frameCap;
-        const double waited = static_cast<double>(now - m.lastFrame) / frequency;
-        if (waited < period) {
-            SDL_Delay(static_cast<Uint32>((period - waited) * 1000.0));
+        double waited = static_cast<double>(now - m.lastFrame) / frequency;
+        while (waited < period) {
+            if (SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>((period - waited) * 1000.0))) == 1) break;
             now = SDL_GetPerformanceCounter();
+            waited = static_cast<double>(now - m.lastFrame) / frequency;
         }
+        now = SDL_GetPerformanceCounter();
     }
     const double seconds = static_cast<double>(now - m.lastFrame) / frequency;
-    m.lastFrame = now;
-    return seconds;
+    m.lastFrame = m.workStart = now;
+    return m.options.fixedStep > 0 ? m.options.fixedStep : seconds;
 }
+
+void SdlBackend::SetInputListener(std::function<void(const InputEvent&)> listener) {
+    impl_->inputListener = std::move(listener);
+}
+
+void SdlBackend::PushPointer(InputEvent::Kind kind, Vector2 point) {
+    Impl& m = *impl_;
+    int w = 1, h = 1;
+    if (m.window) SDL_GetWindowSize(m.window, &w, &h);
+    // Screen pixels (y up) to window points (y down), the inverse of FromWindow.
+    const int x = static_cast<int>(std::lround(point.x * static_cast<float>(w) / static_cast<float>(m.pixelWidth)));
+    const int y = static_cast<int>(
+        std::lround((static_cast<float>(m.pixelHeight) - point.y) * static_cast<float>(h) / static_cast<float>(m.pixelHeight)));
+    SDL_Event e{};
+    if (kind == InputEvent::Kind::PointerMove) {
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = m.window ? SDL_GetWindowID(m.window) : 0;
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.state = m.input.GetMouseButton(MouseButton::Left) ? SDL_BUTTON_LMASK : 0;
+    } else if (kind == InputEvent::Kind::PointerDown || kind == InputEvent::Kind::PointerUp) {
+        e.type = kind == InputEvent::Kind::PointerDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = m.window ? SDL_GetWindowID(m.window) : 0;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = kind == InputEvent::Kind::PointerDown ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = x;
+        e.button.y = y;
+    } else {
+        return;
+    }
+    SDL_PushEvent(&e);
+}
+
+void SdlBackend::PushKey(Key key, bool down) {
+    SDL_Keycode code = SDLK_UNKNOWN;
+    switch (key) {
+        case Key::Escape: code = SDLK_ESCAPE; break;
+        case Key::F1: code = SDLK_F1; break;
+        case Key::F3: code = SDLK_F3; break;
+        case Key::Space: code = SDLK_SPACE; break;
+        case Key::Enter: code = SDLK_RETURN; break;
+        case Key::Backspace: code = SDLK_BACKSPACE; break;
+        case Key::Delete: code = SDLK_DELETE; break;
+        case Key::Left: code = SDLK_LEFT; break;
+        case Key::Right: code = SDLK_RIGHT; break;
+        case Key::Home: code = SDLK_HOME; break;
+        case Key::End: code = SDLK_END; break;
+        case Key::Shift: code = SDLK_LSHIFT; break;
+        default: return;
+    }
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = impl_->window ? SDL_GetWindowID(impl_->window) : 0;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = code;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(code);
+    SDL_PushEvent(&e);
+}
+
+const SdlBackend::FrameStats& SdlBackend::stats() const { return impl_->stats; }
 
 void SdlBackend::PollInput(Scene&) {
     Impl& m = *impl_;
@@ -365,9 +444,13 @@ void SdlBackend::PollInput(Scene&) {
             case SDL_QUIT: m.quit = true; break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) m.UpdateSize();
+                // Uncovered or restored: what was on screen may be gone.
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESTORED) m.drewOnce = false;
                 break;
             case SDL_MOUSEMOTION:
-                if (e.motion.which != SDL_TOUCH_MOUSEID) in.SetMousePosition(m.FromWindow(e.motion.x, e.motion.y));
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                in.SetMousePosition(m.FromWindow(e.motion.x, e.motion.y));
+                m.Tell(InputEvent::Kind::PointerMove, in.mousePosition());
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
@@ -376,6 +459,9 @@ void SdlBackend::PollInput(Scene&) {
                 in.SetMousePosition(m.FromWindow(e.button.x, e.button.y));
                 if (e.type == SDL_MOUSEBUTTONDOWN) in.PressMouse(b);
                 else in.ReleaseMouse(b);
+                if (b == MouseButton::Left)
+                    m.Tell(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp,
+                           in.mousePosition());
                 break;
             }
             case SDL_MOUSEWHEEL: {
@@ -385,21 +471,27 @@ void SdlBackend::PollInput(Scene&) {
             }
             case SDL_FINGERDOWN:
                 in.TouchDown(static_cast<int>(e.tfinger.fingerId), m.FromFinger(e.tfinger.x, e.tfinger.y));
+                m.Tell(InputEvent::Kind::PointerDown, m.FromFinger(e.tfinger.x, e.tfinger.y));
                 break;
             case SDL_FINGERMOTION:
                 in.TouchMove(static_cast<int>(e.tfinger.fingerId), m.FromFinger(e.tfinger.x, e.tfinger.y));
+                m.Tell(InputEvent::Kind::PointerMove, m.FromFinger(e.tfinger.x, e.tfinger.y));
                 break;
             case SDL_FINGERUP:
                 in.TouchUp(static_cast<int>(e.tfinger.fingerId), m.FromFinger(e.tfinger.x, e.tfinger.y));
+                m.Tell(InputEvent::Kind::PointerUp, m.FromFinger(e.tfinger.x, e.tfinger.y));
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 Key k;
                 if (!MapKey(e.key.keysym.sym, k)) break;
                 if (e.type == SDL_KEYDOWN) {
-                    if (!e.key.repeat) in.PressKey(k);
+                    if (e.key.repeat) break;
+                    in.PressKey(k);
+                    m.Tell(InputEvent::Kind::KeyDown, {}, k);
                 } else {
                     in.ReleaseKey(k);
+                    m.Tell(InputEvent::Kind::KeyUp, {}, k);
                 }
                 break;
             }
@@ -503,9 +595,18 @@ void SdlBackend::Render(Scene& scene) {
     Impl& m = *impl_;
     if (!m.renderer) return;
     m.UpdateSize();
+    Camera* cam = m.camera ? m.camera.get() : Camera::main;
+    if (cam) cam->SetScreenSize({static_cast<float>(m.pixelWidth), static_cast<float>(m.pixelHeight)});
+    // A frame like the last one is not drawn again: an idle menu costs next to nothing.
+    const uint64_t signature = FrameSignature(scene, cam, m.pixelWidth, m.pixelHeight);
+    m.lastFrameDrawn = !m.options.skipUnchangedFrames || !m.drewOnce || signature != m.lastSignature ||
+                       !m.screenshotPath.empty();
+    if (!m.lastFrameDrawn) return;
+    m.drewOnce = true;
+    m.lastSignature = signature;
+    ++m.stats.drawn;
     SDL_SetRenderDrawColor(m.renderer, kBackdrop.r, kBackdrop.g, kBackdrop.b, kBackdrop.a);
     SDL_RenderClear(m.renderer);
-    Camera* cam = m.camera ? m.camera.get() : Camera::main;
     if (cam) {
         cam->SetScreenSize({static_cast<float>(m.pixelWidth), static_cast<float>(m.pixelHeight)});
         m.DrawWorld(scene, *cam);

@@ -1,6 +1,9 @@
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Backend.hpp"
 #include "platform/Input.hpp"
@@ -18,8 +21,14 @@ struct SdlWindowOptions {
     int width = 540;
     int height = 960;
     bool vsync = true;
-    // Used when the renderer cannot wait for vertical sync: the frame loop sleeps to this rate.
+    // Used when the renderer cannot wait for vertical sync, and whenever a frame
+    // is not drawn: the frame loop sleeps to this rate. 0 runs as fast as it can.
     int frameCap = 60;
+    // Seconds each frame advances the game by; 0 follows the real clock. Scripted
+    // and recorded plays use 1/60 so that they play the same every time.
+    double fixedStep = 0;
+    // Skip drawing a frame that would look exactly like the last one.
+    bool skipUnchangedFrames = true;
     // A rounded face; DejaVu draws what it lacks, and stands in when it is not installed.
     std::string font = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf";
     std::string boldFont = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
@@ -60,6 +69,27 @@ public:
     // Writes the next rendered frame to a PNG file; the result is known after that Render.
     void RequestScreenshot(std::string path);
     bool screenshotWritten() const;
+
+    // Input as the game sees it, for recording a play: screen pixels, y up.
+    struct InputEvent {
+        enum class Kind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp } kind;
+        Vector2 point;
+        Key key = Key::Escape;
+    };
+    void SetInputListener(std::function<void(const InputEvent&)> listener);
+    // Queues real SDL events, as a player would make them (screen pixels, y up);
+    // they are read at the next PollInput.
+    void PushPointer(InputEvent::Kind kind, Vector2 point);
+    void PushKey(Key key, bool down);
+
+    // What the last frames cost, for --stats.
+    struct FrameStats {
+        uint64_t frames = 0;
+        uint64_t drawn = 0;  // frames actually drawn and presented
+        // Seconds of work per frame (input, logic and drawing, without the pacing sleep).
+        std::vector<float> work;
+    };
+    const FrameStats& stats() const;
 
 private:
     struct Impl;

@@ -1,0 +1,277 @@
+#include "app/WindowScript.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "board/FieldAssistant.hpp"
+#include "menus/CPanel.hpp"
+#include "menus/LevelButton.hpp"
+#include "menus/UIServer.hpp"
+#include "platform/Camera.hpp"
+#include "platform/GameObject.hpp"
+#include "platform/Preferences.hpp"
+#include "platform/Scene.hpp"
+#include "platform/sdl/SdlBackend.hpp"
+#include "platform/ui/RectTransform.hpp"
+#include "session/ControlAssistant.hpp"
+#include "session/SessionAssistant.hpp"
+#include "sim/Scenario.hpp"
+#include "sim/SwapFinder.hpp"
+
+using nlohmann::ordered_json;
+using Kind = engine::SdlBackend::InputEvent::Kind;
+
+namespace {
+
+constexpr float kReferenceWidth = 1080, kReferenceHeight = 1920;
+// The longest a `play` command may take: fifteen minutes of frames.
+constexpr int kPlayFrames = 15 * 60 * 60;
+
+engine::Vector2 FromReference(const engine::SdlBackend& backend, float x, float y) {
+    return {x * static_cast<float>(backend.pixelWidth()) / kReferenceWidth,
+            y * static_cast<float>(backend.pixelHeight()) / kReferenceHeight};
+}
+
+std::optional<engine::Vector2> CellPoint(int x, int y) {
+    const FieldAssistant* board = FieldAssistant::main;
+    const engine::Camera* camera = ControlAssistant::main && ControlAssistant::main->controlCamera
+                                       ? ControlAssistant::main->controlCamera.get()
+                                       : engine::Camera::main;
+    if (!board || !camera || x < 0 || y < 0 || x >= board->width() || y >= board->height()) return std::nullopt;
+    return camera->WorldToScreenPoint(board->SlotPosition(x, y));
+}
+
+bool ClipsRunning() { return CPanel::uiAnimation > 0 || (UIServer::main && UIServer::main->busy()); }
+
+bool AtRest() { return SessionAssistant::main && SessionAssistant::main->CanIWait(); }
+
+bool LevelEnded() {
+    const SessionAssistant* s = SessionAssistant::main;
+    if (!s || s->isPlaying || ClipsRunning() || !UIServer::main) return false;
+    const std::string& page = UIServer::main->currentPage;
+    return page == "YouWin" || page == "LastYouWin" || page == "YouLose" || page == "LevelList";
+}
+
+engine::Key KeyNamed(const std::string& name) {
+    return name == "escape" ? engine::Key::Escape : name == "f1" ? engine::Key::F1 : engine::Key::F3;
+}
+
+std::string Number(float v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f", static_cast<double>(v));
+    std::string text = buffer;
+    if (text.ends_with(".0")) text.resize(text.size() - 2);
+    return text;
+}
+
+}  // namespace
+
+WindowScript::WindowScript(ScenarioScript script, engine::SdlBackend& backend, const engine::Preferences& preferences)
+    : script_(std::move(script)), backend_(backend), preferences_(preferences) {
+    report_["marks"] = ordered_json::array();
+}
+
+void WindowScript::Fail(const ScenarioCommand& c, const std::string& what) {
+    if (error_.empty()) error_ = "script line " + std::to_string(c.line) + ": " + what;
+}
+
+void WindowScript::PushSwap(const ScenarioCommand& c, int x, int y, Side side, std::deque<Step>& into) {
+    const int tx = x + Utils::SideOffsetX(side), ty = y + Utils::SideOffsetY(side);
+    // Points are taken as each frame comes, through the camera as it stands then.
+    auto at = [this, c](int cx, int cy, Kind kind) {
+        return Step{[this, c, cx, cy, kind](engine::Scene&, std::deque<Step>&) {
+            if (const auto point = CellPoint(cx, cy))
+                backend_.PushPointer(kind, *point);
+            else
+                Fail(c, "cell " + std::to_string(cx) + " " + std::to_string(cy) + " is outside the board");
+            return Outcome::Done;
+        }};
+    };
+    into.push_back(at(x, y, Kind::PointerDown));
+    into.push_back(at(tx, ty, Kind::PointerMove));
+    into.push_back(at(tx, ty, Kind::PointerUp));
+}
+
+void WindowScript::Expand(const ScenarioCommand& c) {
+    using K = ScenarioCommand::Kind;
+    auto pointer = [this, c](Kind kind) {
+        return [this, c, kind](engine::Scene&, std::deque<Step>&) {
+            std::optional<engine::Vector2> point;
+            if (c.screen) point = FromReference(backend_, c.x, c.y);
+            else if (c.hasPoint) point = CellPoint(static_cast<int>(c.x), static_cast<int>(c.y));
+            if (!point && c.hasPoint) {
+                Fail(c, "cell " + Number(c.x) + " " + Number(c.y) + " is outside the board");
+                return Outcome::Done;
+            }
+            backend_.PushPointer(kind, point.value_or(backend_.input().mousePosition()));
+            return Outcome::Done;
+        };
+    };
+    auto frame = [](engine::Scene&, std::deque<Step>&) { return Outcome::Done; };
+    switch (c.kind) {
+        case K::Press: Add(pointer(Kind::PointerDown)); break;
+        case K::Move: Add(pointer(Kind::PointerMove)); break;
+        case K::Release: Add(pointer(Kind::PointerUp)); break;
+        case K::Swap: PushSwap(c, static_cast<int>(c.x), static_cast<int>(c.y), c.side, steps_); break;
+        case K::Click: {
+            // A tap at the middle of the object's rectangle: whatever is in front there takes it.
+            auto point = std::make_shared<engine::Vector2>();
+            Add([this, c, point](engine::Scene& scene, std::deque<Step>&) {
+                engine::GameObject* object = scene.Find(c.text);
+                const engine::RectTransform* rect = object ? object->GetComponent<engine::RectTransform>() : nullptr;
+                if (!object || !object->activeInHierarchy()) {
+                    Fail(c, "no shown object named '" + c.text + "'");
+                } else if (!rect) {
+                    Fail(c, "'" + c.text + "' has no place on the screen to tap");
+                } else {
+                    *point = rect->screenRect().center();
+                    backend_.PushPointer(Kind::PointerMove, *point);
+                    backend_.PushPointer(Kind::PointerDown, *point);
+                }
+                return Outcome::Done;
+            });
+            Add([this, point](engine::Scene&, std::deque<Step>&) {
+                backend_.PushPointer(Kind::PointerUp, *point);
+                return Outcome::Done;
+            });
+            break;
+        }
+        case K::Key:
+            for (const bool down : {true, false})
+                Add([this, c, down](engine::Scene&, std::deque<Step>&) {
+                    backend_.PushKey(KeyNamed(c.text), down);
+                    return Outcome::Done;
+                });
+            break;
+        case K::WaitFrames:
+        case K::WaitSeconds: {
+            const int frames = c.kind == K::WaitFrames ? c.frames : static_cast<int>(c.seconds * 60.0 + 0.5);
+            for (int i = 0; i < frames; ++i) Add(frame);
+            break;
+        }
+        case K::Rest:
+            Add([](engine::Scene&, std::deque<Step>&) { return AtRest() ? Outcome::Instant : Outcome::Again; });
+            break;
+        case K::Mark:
+            Add([this, c](engine::Scene& scene, std::deque<Step>&) {
+                report_["marks"].push_back({{"name", c.text}, {"frame", frame_}, {"state", State(scene)}});
+                return Outcome::Instant;
+            });
+            break;
+        case K::Screenshot:
+            // Of the frame drawn next; the command takes that frame.
+            Add([this, c](engine::Scene&, std::deque<Step>&) {
+                pendingShot_ = c.text;
+                backend_.RequestScreenshot(c.text);
+                return Outcome::Done;
+            });
+            break;
+        case K::Play: {
+            auto frames = std::make_shared<int>(0);
+            Add([this, c, frames](engine::Scene& scene, std::deque<Step>& before) {
+                if (LevelEnded()) return Outcome::Instant;
+                if (++*frames > kPlayFrames) {
+                    Fail(c, "the level did not end within fifteen minutes");
+                    return Outcome::Done;
+                }
+                const auto swap = AtRest() && FieldAssistant::main ? FindLineSwap(*FieldAssistant::main) : std::nullopt;
+                if (!swap) return Outcome::Again;  // still moving, or the board shuffles itself
+                // The press goes now; the drag and the release in the next frames, then this again.
+                PushSwap(c, swap->x, swap->y, swap->side, before);
+                Step press = before.front();
+                before.pop_front();
+                press.run(scene, before);
+                return Outcome::Again;
+            });
+            break;
+        }
+    }
+}
+
+void WindowScript::BeforeFrame(engine::Scene& scene) {
+    // Steps that take no frame (marks, a rest already reached) run on until one does.
+    while (!done()) {
+        while (steps_.empty() && next_ < script_.commands.size()) Expand(script_.commands[next_++]);
+        if (steps_.empty()) {
+            done_ = true;
+            return;
+        }
+        Step step = std::move(steps_.front());
+        steps_.pop_front();
+        std::deque<Step> before;
+        const Outcome outcome = step.run(scene, before);
+        if (outcome == Outcome::Again) steps_.push_front(std::move(step));
+        for (auto it = before.rbegin(); it != before.rend(); ++it) steps_.push_front(std::move(*it));
+        if (outcome != Outcome::Instant) return;
+    }
+}
+
+void WindowScript::AfterFrame() {
+    ++frame_;
+    if (pendingShot_.empty()) return;
+    if (!backend_.screenshotWritten() && error_.empty()) error_ = "the screenshot " + pendingShot_ + " was not written";
+    pendingShot_.clear();
+}
+
+ordered_json WindowScript::State(const engine::Scene&) const {
+    ordered_json state;
+    state["frame"] = frame_;
+    DescribePlay(state);
+    // Saved progress of every level on the map.
+    ordered_json progress = ordered_json::object();
+    for (const auto& [number, button] : LevelButton::all) {
+        (void)button;
+        for (const char* key : {"Complete_", "Best_Score_"}) {
+            const std::string name = key + std::to_string(number);
+            if (preferences_.HasKey(name)) progress[name] = preferences_.GetInt(name);
+        }
+    }
+    state["progress"] = progress;
+    return state;
+}
+
+InputRecorder::InputRecorder(engine::SdlBackend& backend, uint32_t seed) : backend_(backend), seed_(seed) {
+    backend_.SetInputListener([this](const engine::SdlBackend::InputEvent& e) {
+        const float x = e.point.x * kReferenceWidth / static_cast<float>(backend_.pixelWidth());
+        const float y = e.point.y * kReferenceHeight / static_cast<float>(backend_.pixelHeight());
+        const std::string at = " " + Number(x) + " " + Number(y);
+        switch (e.kind) {
+            case Kind::PointerDown:
+                pendingMove_.clear();
+                pressed_ = true;
+                Line("press-at" + at);
+                break;
+            case Kind::PointerMove:
+                // Only drags matter to the game; one move a frame is enough.
+                if (pressed_) pendingMove_ = "move-at" + at;
+                break;
+            case Kind::PointerUp:
+                pendingMove_.clear();
+                pressed_ = false;
+                Line("release-at" + at);
+                break;
+            case Kind::KeyDown:
+                if (e.key == engine::Key::Escape) Line("key escape");
+                else if (e.key == engine::Key::F1) Line("key f1");
+                else if (e.key == engine::Key::F3) Line("key f3");
+                break;
+            case Kind::KeyUp: break;
+        }
+    });
+}
+
+InputRecorder::~InputRecorder() { backend_.SetInputListener(nullptr); }
+
+void InputRecorder::Line(std::string text) {
+    // Played back, each command runs a frame of its own after the frame that starts the game.
+    const int64_t frame = static_cast<int64_t>(frame_);
+    if (frame > lastFrame_ + 1) text_ += "wait " + std::to_string(frame - lastFrame_ - 1) + "\n";
+    lastFrame_ = std::max(frame, lastFrame_ + 1);
+    text_ += text + "\n";
+}
+
+std::string InputRecorder::Script() const {
+    return "# recorded by tessaroo --seed " + std::to_string(seed_) + "\n# replay: tessaroo run --menu --seed " +
+           std::to_string(seed_) + " --until 0s --script THIS_FILE\n" + text_;
+}
