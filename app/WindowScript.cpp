@@ -46,6 +46,12 @@ bool ClipsRunning() { return CPanel::uiAnimation > 0 || (UIServer::main && UISer
 
 bool AtRest() { return SessionAssistant::main && SessionAssistant::main->CanIWait(); }
 
+bool Offered() {
+    if (!UIServer::main || ClipsRunning()) return false;
+    const std::string& page = UIServer::main->currentPage;
+    return page == "NoMoreMoves" || page == "NoMoreTime";
+}
+
 bool LevelEnded() {
     const SessionAssistant* s = SessionAssistant::main;
     if (!s || s->isPlaying || ClipsRunning() || !UIServer::main) return false;
@@ -155,7 +161,7 @@ void WindowScript::Expand(const ScenarioCommand& c) {
             break;
         case K::Mark:
             Add([this, c](engine::Scene& scene, std::deque<Step>&) {
-                report_["marks"].push_back({{"name", c.text}, {"frame", frame_}, {"state", State(scene)}});
+                report_["marks"].push_back({{"name", c.text}, {"frame", scene.time().frameCount()}, {"state", State(scene)}});
                 return Outcome::Instant;
             });
             break;
@@ -169,16 +175,22 @@ void WindowScript::Expand(const ScenarioCommand& c) {
             break;
         case K::Play: {
             auto frames = std::make_shared<int>(0);
-            Add([this, c, frames](engine::Scene& scene, std::deque<Step>& before) {
-                if (LevelEnded()) return Outcome::Instant;
+            auto made = std::make_shared<int>(0);
+            auto quiet = std::make_shared<int>(0);
+            Add([this, c, frames, made, quiet](engine::Scene& scene, std::deque<Step>& before) {
+                if (LevelEnded() || Offered() || (c.frames > 0 && *made >= c.frames)) return Outcome::Instant;
                 if (++*frames > kPlayFrames) {
                     Fail(c, "the level did not end within fifteen minutes");
                     return Outcome::Done;
                 }
-                const auto swap = AtRest() && FieldAssistant::main ? FindLineSwap(*FieldAssistant::main) : std::nullopt;
+                // As headless: a few frames of rest, since the board rests for one between a swap and its matches.
+                *quiet = AtRest() ? *quiet + 1 : 0;
+                const auto swap = *quiet > 6 && FieldAssistant::main ? FindLineSwap(*FieldAssistant::main) : std::nullopt;
                 if (!swap) return Outcome::Again;  // still moving, or the board shuffles itself
                 // The press goes now; the drag and the release in the next frames, then this again.
                 PushSwap(c, swap->x, swap->y, swap->side, before);
+                ++*made;
+                *quiet = 0;
                 Step press = before.front();
                 before.pop_front();
                 press.run(scene, before);
@@ -214,9 +226,9 @@ void WindowScript::AfterFrame() {
     pendingShot_.clear();
 }
 
-ordered_json WindowScript::State(const engine::Scene&) const {
+ordered_json WindowScript::State(const engine::Scene& scene) const {
     ordered_json state;
-    state["frame"] = frame_;
+    state["frame"] = scene.time().frameCount();
     DescribePlay(state);
     // Saved progress of every level on the map.
     ordered_json progress = ordered_json::object();
@@ -272,6 +284,9 @@ void InputRecorder::Line(std::string text) {
 }
 
 std::string InputRecorder::Script() const {
+    // The frames after the last input, so that a replay ends where the window closed.
+    const int64_t frame = static_cast<int64_t>(frame_);
+    const std::string tail = frame > lastFrame_ + 1 ? "wait " + std::to_string(frame - lastFrame_ - 1) + "\n" : "";
     return "# recorded by tessaroo --seed " + std::to_string(seed_) + "\n# replay: tessaroo run --menu --seed " +
-           std::to_string(seed_) + " --until 0s --script THIS_FILE\n" + text_;
+           std::to_string(seed_) + " --until 0s --script THIS_FILE\n" + text_ + tail;
 }

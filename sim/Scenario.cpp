@@ -104,6 +104,9 @@ void DescribePlay(nlohmann::ordered_json& state) {
 
 namespace {
 
+// Frames of rest before the simple player swaps.
+constexpr int kQuietFrames = 6;
+
 class Play {
 public:
     explicit Play(const ScenarioSetup& setup) : setup_(setup) {
@@ -172,12 +175,19 @@ private:
             return quiet > needed;
         });
     }
-    // The simple player: the first line-making swap each time the board rests; with none, the
+    // The simple player: the first line-making swap each time the board rests, until the level
+    // ends, offers more moves or time, or `swaps` are made (0: no count); with no such swap, the
     // board's own shuffle is waited for.
-    bool PlayToEnd() {
-        while (!Ended()) {
-            if (OverLimit() || !RunUntilRest(0.0)) return false;
-            if (Ended()) break;
+    bool PlayToEnd(int swaps) {
+        for (int made = 0; !Ended() && !Offered() && (swaps == 0 || made < swaps);) {
+            // Between a swap and its matches the board rests for a frame: a player waits a little longer.
+            int quiet = 0;
+            if (OverLimit() || !RunUntil([&] {
+                    quiet = SessionAssistant::main->CanIWait() ? quiet + 1 : 0;
+                    return Ended() || Offered() || quiet > kQuietFrames;
+                }))
+                return false;
+            if (Ended() || Offered()) break;
             const FieldAssistant* board = FieldAssistant::main;
             const auto swap = board ? FindLineSwap(*board) : std::nullopt;
             if (!swap) {
@@ -191,8 +201,15 @@ private:
             c.side = swap->side;
             ScenarioOutcome ignored;
             Do(c, ignored);
+            ++made;
         }
         return true;
+    }
+    // The level waits for the player to buy more moves or time, or to decline.
+    bool Offered() const {
+        if (!UIServer::main || ClipsRunning()) return false;
+        const std::string& page = UIServer::main->currentPage;
+        return page == "NoMoreMoves" || page == "NoMoreTime";
     }
     bool Ended() const {
         const SessionAssistant* s = SessionAssistant::main;
@@ -327,7 +344,7 @@ private:
                 break;
             case Kind::Screenshot: break;  // a window's command: there is no picture here
             case Kind::Play:
-                if (!PlayToEnd()) {
+                if (!PlayToEnd(c.frames)) {
                     out.error = "script line " + std::to_string(c.line) + ": the level did not end within " +
                                 std::to_string(setup_.limit) + " s";
                     return false;

@@ -124,9 +124,13 @@ std::optional<ScenarioScript> ScenarioScript::Parse(std::string_view source, std
                 c.kind = ScenarioCommand::Kind::WaitFrames;
                 c.frames = n;
             }
-        } else if (verb == "rest" || verb == "play") {
-            if (w.size() != 1) return fail("'" + verb + "' takes nothing");
-            c.kind = verb == "rest" ? ScenarioCommand::Kind::Rest : ScenarioCommand::Kind::Play;
+        } else if (verb == "rest") {
+            if (w.size() != 1) return fail("'rest' takes nothing");
+            c.kind = ScenarioCommand::Kind::Rest;
+        } else if (verb == "play") {
+            c.kind = ScenarioCommand::Kind::Play;
+            if (w.size() > 2 || (w.size() == 2 && (!ParseInt(w[1], c.frames) || c.frames < 1)))
+                return fail("'play' takes nothing (to the end of the level) or a number of swaps of at least 1");
         } else {
             return fail("unknown command '" + verb + "'");
         }
@@ -152,7 +156,7 @@ std::string ScenarioScript::Write() const {
             case ScenarioCommand::Kind::Rest: out += "rest"; break;
             case ScenarioCommand::Kind::Mark: out += "mark " + c.text; break;
             case ScenarioCommand::Kind::Screenshot: out += "screenshot " + c.text; break;
-            case ScenarioCommand::Kind::Play: out += "play"; break;
+            case ScenarioCommand::Kind::Play: out += c.frames > 0 ? "play " + std::to_string(c.frames) : "play"; break;
         }
         out += "\n";
     }

@@ -22,7 +22,7 @@ struct ScenarioCommand {
         Rest,       // until the board is at rest
         Mark,       // the state, written under a name
         Screenshot, // the window writes its next frame to a PNG file; nothing headless
-        Play,       // until the level ends: each time the board rests, the first line-making swap
+        Play,       // until the level ends (or `frames` swaps): each time the board rests, the first line-making swap
     };
     Kind kind = Kind::WaitFrames;
     int line = 0;
@@ -30,7 +30,7 @@ struct ScenarioCommand {
     float x = 0, y = 0;
     bool hasPoint = false;
     Side side = Side::Null;
-    int frames = 0;
+    int frames = 0;  // of a wait; the swaps of a play (0: to the end)
     double seconds = 0;
     std::string text;  // object name, key name, mark name or file
 };

@@ -169,7 +169,7 @@ struct SdlBackend::Impl {
         return texture;
     }
 
-    // fallback: the face that draws what the rounded one lacks.
+    // fallback: the face that draws what the rounded one lacks. Null when the file is missing.
     TTF_Font* Font(int pixels, bool bold, bool fallback = false) {
         if (!ttf) return nullptr;
         const auto key = std::make_tuple(pixels, bold, fallback);
@@ -178,8 +178,8 @@ struct SdlBackend::Impl {
         const std::string& path = fallback ? (bold ? options.fallbackBoldFont : options.fallbackFont)
                                            : (bold ? options.boldFont : options.font);
         TTF_Font* font = TTF_OpenFont(path.c_str(), pixels);
-        if (!font && !fallback) font = Font(pixels, bold, true);
-        if (!font && !fontMissingLogged) {
+        const bool none = !font && (fallback || !Font(pixels, bold, true));
+        if (none && !fontMissingLogged) {
             fontMissingLogged = true;
             Log::Warning("Window", "no font, text is not drawn: " + std::string(TTF_GetError()));
         }
@@ -190,7 +190,7 @@ struct SdlBackend::Impl {
     // The whole text in one face: the rounded one when it has every glyph, else the fallback.
     TTF_Font* FontFor(const std::string& text, int pixels, bool bold) {
         TTF_Font* font = Font(pixels, bold);
-        if (!font) return nullptr;
+        if (!font) return Font(pixels, bold, true);
         for (size_t i = 0; i < text.size();) {
             const auto lead = static_cast<unsigned char>(text[i]);
             const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;

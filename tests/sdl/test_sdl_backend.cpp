@@ -222,6 +222,7 @@ TEST_F(SdlRenderTest, AMissingFontMeansNoTextAndOneLogLine) {
     options.width = 300;
     options.height = 600;
     options.font = options.boldFont = "/nonexistent/font.ttf";
+    options.fallbackFont = options.fallbackBoldFont = "/nonexistent/fallback.ttf";
     backend_ = std::make_unique<engine::SdlBackend>(nullptr, options);
     engine::Log::Clear();
     auto& text = scene_.CreateObject("Label").AddComponent<engine::TextRenderer>();

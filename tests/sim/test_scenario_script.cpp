@@ -21,11 +21,13 @@ TEST(ScenarioScript, ReadsEveryCommandAndWritesItBack) {
         "wait 30\n"
         "wait 1.25s\n"
         "rest\n"
-        "mark after-first-swap\n";
+        "mark after-first-swap\n"
+        "screenshot shots/after.png\n"
+        "play\n";
     std::string error;
     const auto script = ScenarioScript::Parse(source, error);
     ASSERT_TRUE(script) << error;
-    ASSERT_EQ(script->commands.size(), 12u);
+    ASSERT_EQ(script->commands.size(), 14u);
     const ScenarioCommand& swap = script->commands[5];
     EXPECT_EQ(swap.kind, ScenarioCommand::Kind::Swap);
     EXPECT_EQ(swap.line, 7);
@@ -36,6 +38,9 @@ TEST(ScenarioScript, ReadsEveryCommandAndWritesItBack) {
     EXPECT_FALSE(script->commands[2].hasPoint);
     EXPECT_DOUBLE_EQ(script->commands[9].seconds, 1.25);
     EXPECT_EQ(script->commands[11].text, "after-first-swap");
+    EXPECT_EQ(script->commands[12].kind, ScenarioCommand::Kind::Screenshot);
+    EXPECT_EQ(script->commands[12].text, "shots/after.png");
+    EXPECT_EQ(script->commands[13].kind, ScenarioCommand::Kind::Play);
 
     const auto again = ScenarioScript::Parse(script->Write(), error);
     ASSERT_TRUE(again) << error;
