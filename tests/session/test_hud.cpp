@@ -24,6 +24,7 @@
 #include "session/HudMasks.hpp"
 #include "session/ScoreBar.hpp"
 #include "session/SessionAssistant.hpp"
+#include "tests/common/BoardFixture.hpp"
 #include "tests/common/SceneFixture.hpp"
 
 namespace {
@@ -135,11 +136,13 @@ TEST_F(HudTest, TheWarningGoesOnThroughExtraTimeStopsWhenHiddenAndWaitsForGameTi
     EXPECT_EQ(Beeps(), 4u);
 
     session->timeLeft = 8;
+    RunSeconds(0.5);
+    EXPECT_EQ(Beeps(), 5u);
     scene().time().SetTimeScale(0);
     RunSeconds(3);
-    EXPECT_EQ(Beeps(), 4u) << "game time stands still, and so does the warning";
+    EXPECT_EQ(Beeps(), 5u) << "game time stands still, and so does the warning";
     scene().time().SetTimeScale(1);
-    RunSeconds(1.5);
+    RunSeconds(1.2);
     EXPECT_EQ(Beeps(), 6u) << "at speed 1 again it goes on";
 
     timer.gameObject().SetActive(false);
@@ -354,6 +357,10 @@ TEST_F(HudTest, NotchesMarkTheStarScoresAlongTheBar) {
         EXPECT_FLOAT_EQ(rect.anchoredPosition.x, c.x) << "star " << int(c.star);
         EXPECT_FLOAT_EQ(rect.anchoredPosition.y, 7) << "the height is kept";
     }
+    level.thirdStarScore = 0;  // no scale: every notch at the start, not at NaN
+    ScoreBarNotch* last = barObject.children().back()->GetComponent<ScoreBarNotch>();
+    Reshow(*last);
+    EXPECT_FLOAT_EQ(last->rect->anchoredPosition.x, -10);
 }
 
 TEST_F(HudTest, AStarOnTheWinPanelFillsFromTheSavedBestScore) {
@@ -512,6 +519,28 @@ TEST_F(HudMaskTest, GoalAndLimitMasksShowTheirChildrenOnLevelsOfTheirLists) {
     LevelProfile::main = nullptr;
     Reshow(limits);
     EXPECT_FALSE(limitChild->activeSelf()) << "no level: hidden";
+}
+
+}  // namespace
+
+namespace {
+
+class HudBoardTest : public testing_support::BoardTest {};
+
+// The board's own pieces: weeds and branches are made from templates of their
+// own and must not count as blocks.
+TEST_F(HudBoardTest, TheBoardCountersCountTheBoardsJellyAndBlocksOnly) {
+    Build(R"({"width": 4, "height": 3, "jelly": ["1.2.", "....", "...3"], "block": ["1W..", "..B.", "3..."]})");
+    auto& object = scene().CreateObject("Counters");
+    object.AddComponent<engine::Text>();
+    JellyCounter& jellies = object.AddComponent<JellyCounter>();
+    auto& other = scene().CreateObject("Blocks");
+    other.AddComponent<engine::Text>();
+    BlockCounter& blocks = other.AddComponent<BlockCounter>();
+    EXPECT_EQ(jellies.count, 3);
+    EXPECT_EQ(blocks.count, 2);
+    EXPECT_EQ(object.GetComponent<engine::Text>()->text, "3");
+    EXPECT_EQ(other.GetComponent<engine::Text>()->text, "2");
 }
 
 }  // namespace
