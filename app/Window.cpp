@@ -11,6 +11,7 @@
 #include "app/WindowScript.hpp"
 #include "content/GameScene.hpp"
 #include "content/Pictures.hpp"
+#include "menus/Shop.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Scene.hpp"
 #include "platform/Services.hpp"
@@ -82,6 +83,14 @@ int RunWindow(const std::vector<LevelProfile>& levels, engine::Preferences& pref
     services.audio = &backend.audio();
     services.input = &backend.input();
     BuildGameScene(*scene, levels);
+    // The shop keeps the player's coins and items: saved when the game leaves the screen and
+    // when it quits; the back key on the start screen quits.
+    if (Shop* shop = Shop::Main) {
+        shop->quitApplication = [&backend] { backend.RequestQuit(); };
+        backend.SetPauseListener([](bool paused) {
+            if (Shop::Main) Shop::Main->OnApplicationPause(paused);
+        });
+    }
 
     std::optional<WindowScript> player;
     if (script) player.emplace(std::move(*script), backend, preferences);
@@ -102,6 +111,8 @@ int RunWindow(const std::vector<LevelProfile>& levels, engine::Preferences& pref
         if (recorder) recorder->EndFrame();
     }
 
+    if (Shop::Main) Shop::Main->OnApplicationQuit();
+    backend.SetPauseListener(nullptr);
     int status = 0;
     if (player) {
         if (!player->error().empty()) {

@@ -89,6 +89,13 @@ struct SdlBackend::Impl {
     std::string screenshotPath;
     bool screenshotWritten = false;
     std::function<void(const SdlBackend::InputEvent&)> inputListener;
+    std::function<void(bool)> pauseListener;
+    bool paused = false;
+    void Pause(bool on) {
+        if (on == paused) return;
+        paused = on;
+        if (pauseListener) pauseListener(on);
+    }
     SdlBackend::FrameStats stats;
     Uint64 workStart = 0;  // when this frame's work began, after the pacing sleep
     uint64_t lastSignature = 0;
@@ -337,6 +344,8 @@ void SdlBackend::SetPictures(const PictureSource* pictures) {
 int SdlBackend::pixelWidth() const { return impl_->pixelWidth; }
 int SdlBackend::pixelHeight() const { return impl_->pixelHeight; }
 bool SdlBackend::quitRequested() const { return impl_->quit; }
+void SdlBackend::RequestQuit() { impl_->quit = true; }
+void SdlBackend::SetPauseListener(std::function<void(bool paused)> listener) { impl_->pauseListener = std::move(listener); }
 void SdlBackend::RequestScreenshot(std::string path) {
     impl_->screenshotPath = std::move(path);
     impl_->screenshotWritten = false;
@@ -442,8 +451,12 @@ void SdlBackend::PollInput(Scene&) {
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT: m.quit = true; break;
+            case SDL_APP_WILLENTERBACKGROUND: m.Pause(true); break;
+            case SDL_APP_DIDENTERFOREGROUND: m.Pause(false); break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) m.UpdateSize();
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) m.Pause(true);
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED) m.Pause(false);
                 // Uncovered or restored: what was on screen may be gone.
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESTORED) m.drewOnce = false;
                 break;

@@ -64,8 +64,12 @@ public:
     // Drawable size in pixels (larger than the window's points on a high-DPI screen).
     int pixelWidth() const;
     int pixelHeight() const;
-    // The window was closed by the player.
+    // The window was closed by the player, or the game asked to quit.
     bool quitRequested() const;
+    void RequestQuit();
+    // Told when the game goes to the background (focus lost, minimised, a phone's app
+    // switch) and when it comes back.
+    void SetPauseListener(std::function<void(bool paused)> listener);
     // Writes the next rendered frame to a PNG file; the result is known after that Render.
     void RequestScreenshot(std::string path);
     bool screenshotWritten() const;
