@@ -4,15 +4,18 @@
 #include <utility>
 #include <vector>
 
+#include "content/Screens.hpp"
 #include "menus/CPanel.hpp"
 #include "menus/OpenPanel.hpp"
-#include "menus/PageButton.hpp"
 #include "menus/Shop.hpp"
 #include "menus/UIServer.hpp"
+#include "pieces/Boosters.hpp"
 #include "platform/Animation.hpp"
 #include "platform/GameObject.hpp"
-#include "platform/Renderers.hpp"
 #include "platform/Scene.hpp"
+#include "platform/ui/Canvas.hpp"
+#include "platform/ui/EventSystem.hpp"
+#include "platform/ui/RectTransform.hpp"
 #include "session/GamePauseObject.hpp"
 
 using engine::AnimatedProperty;
@@ -49,6 +52,7 @@ GameObject& Panel(engine::Scene& scene, GameObject& root, const char* name, cons
     GameObject& object = scene.CreateObject(name, &root);
     // Hidden before its components join: the server shows what the first page needs.
     object.SetActive(false);
+    object.AddComponent<engine::RectTransform>().Stretch();
     auto& player = object.AddComponent<engine::Animation>();
     player.AddClip(show);
     player.AddClip(hide);
@@ -56,19 +60,6 @@ GameObject& Panel(engine::Scene& scene, GameObject& root, const char* name, cons
     panel.show = show->name;
     panel.hide = hide->name;
     return object;
-}
-
-engine::TextRenderer& Label(engine::Scene& scene, GameObject& parent, std::string name) {
-    auto& text = scene.CreateObject(std::move(name), &parent).AddComponent<engine::TextRenderer>();
-    text.SetSortingLayer("UI");
-    text.text = "0";
-    return text;
-}
-
-void Button(engine::Scene& scene, GameObject& parent, const char* name, const char* page, bool back = false) {
-    auto& button = scene.CreateObject(name, &parent).AddComponent<PageButton>();
-    button.page = page;
-    button.back = back;
 }
 
 void Opens(GameObject& panel, const char* name) { panel.AddComponent<OpenPanel>().Name = name; }
@@ -85,32 +76,58 @@ void BuildMenus(engine::Scene& scene) {
     // reads its record under SaveFile as it is enabled.
     scene.BeginCreation();
     const Clips clips = MakeClips();
+    // The shop first: the screens hang their labels on it as they are built.
+    Shop& shop = scene.CreateObject("Shop").AddComponent<Shop>();
+    shop.NumberItem = StartingStock();
+    shop.YoutCurrentCoin = 200;
+    shop.SaveFile = std::string(kShopSaveKey);
+
+    // Before the screens, so the widgets see a press in the frame it happens.
+    scene.CreateObject("EventSystem").AddComponent<engine::EventSystem>();
     GameObject& root = scene.CreateObject("UI");
+    root.AddComponent<engine::Canvas>();
     UIServer& server = root.AddComponent<UIServer>();
 
     GameObject& start = Panel(scene, root, "StartScreen", clips.screenShow, clips.screenHide);
-    Button(scene, start, "PlayButton", "LevelList");
-    Button(scene, start, "StoreButton", "Store");
+    BuildStartScreen(scene, start);
     GameObject& map = Panel(scene, root, "LevelMap", clips.screenShow, clips.screenHide);
     GameObject& popup = Panel(scene, root, "LevelPopup", clips.popupShow, clips.popupHide);
+    BuildLevelPopup(scene, popup);
 
     GameObject& play = Panel(scene, root, "PlayScreen", clips.screenShow, clips.screenHide);
     play.AddComponent<GamePauseObject>();
     Opens(play, "Game");
-    Button(scene, play, "PauseButton", "Pause");
+    BuildPlayScreen(scene, play, shop);
 
     GameObject& pause = Panel(scene, root, "PauseMenu", clips.popupShow, clips.popupHide);
-    Button(scene, pause, "ResumeButton", "Field");
+    BuildPauseMenu(scene, pause);
 
     GameObject& shopScreen = Panel(scene, root, "ShopScreen", clips.screenShow, clips.screenHide);
     Opens(shopScreen, "Shop");
-    Button(scene, shopScreen, "BackButton", "", true);
+    BuildShopScreen(scene, shopScreen, shop);
 
-    Panel(scene, root, "NoMoreMovesPopup", clips.popupShow, clips.popupHide);
-    Panel(scene, root, "NoMoreTimePopup", clips.popupShow, clips.popupHide);
-    Opens(Panel(scene, root, "WinPopup", clips.popupShow, clips.popupHide), "Win");
-    Opens(Panel(scene, root, "LastWinPopup", clips.popupShow, clips.popupHide), "Win");
-    Panel(scene, root, "LosePopup", clips.popupShow, clips.popupHide);
+    BuildOfferPopup(scene, Panel(scene, root, "NoMoreMovesPopup", clips.popupShow, clips.popupHide), false);
+    BuildOfferPopup(scene, Panel(scene, root, "NoMoreTimePopup", clips.popupShow, clips.popupHide), true);
+    GameObject& win = Panel(scene, root, "WinPopup", clips.popupShow, clips.popupHide);
+    Opens(win, "Win");
+    BuildEndPopup(scene, win, true, false);
+    GameObject& lastWin = Panel(scene, root, "LastWinPopup", clips.popupShow, clips.popupHide);
+    Opens(lastWin, "Win");
+    BuildEndPopup(scene, lastWin, true, true);
+    BuildEndPopup(scene, Panel(scene, root, "LosePopup", clips.popupShow, clips.popupHide), false, false);
+
+    // The boosters that wait for a tap or a swap have pages of their own over
+    // the play screen, which stays, so the game runs on.
+    auto boosterPage = [&](const char* name, const char* hint) -> GameObject& {
+        GameObject& page = scene.CreateObject(name, &root);
+        page.SetActive(false);
+        page.AddComponent<CPanel>();
+        BuildBoosterPage(scene, page, hint);
+        return page;
+    };
+    boosterPage("CutPage", "Tap a piece to knock it off the board").AddComponent<BoosterCut>();
+    boosterPage("FingerPage", "Tap a piece to make it a bomb").AddComponent<BoosterFinger>();
+    boosterPage("SwitchPage", "Swap any two pieces, match or not").AddComponent<BoosterSwitch>();
 
     server.defaultPage = "MainMenu";
     server.pages = {
@@ -126,17 +143,11 @@ void BuildMenus(engine::Scene& scene) {
         {"YouWin", {"WinPopup"}},
         {"LastYouWin", {"LastWinPopup"}},
         {"YouLose", {"LosePopup"}},
+        {"Cut", {"PlayScreen", "CutPage"}},
+        {"Finger", {"PlayScreen", "FingerPage"}},
+        {"Switch", {"PlayScreen", "SwitchPage"}},
     };
 
-    Shop& shop = scene.CreateObject("Shop").AddComponent<Shop>();
-    shop.NumberItem = StartingStock();
-    shop.YoutCurrentCoin = 200;
-    shop.SaveFile = std::string(kShopSaveKey);
-    shop.CoinIG = &Label(scene, play, "CoinIG");
-    for (int i = 0; i < 5; ++i) shop.ShowItemNumberIG.emplace_back(&Label(scene, play, "ItemIG_" + std::to_string(i)));
-    shop.CointIS = &Label(scene, shopScreen, "CointIS");
-    for (int i = 0; i < 7; ++i)
-        shop.ShowItemNumberIS.emplace_back(&Label(scene, shopScreen, "ItemIS_" + std::to_string(i)));
     shop.StartScreen = &start;
     shop.ShopScreen = &shopScreen;
     shop.LevelList = &map;

@@ -4,12 +4,15 @@
 
 #include "board/FieldAssistant.hpp"
 #include "menus/CPanel.hpp"
+#include "menus/LevelMap.hpp"
 #include "menus/Shop.hpp"
 #include "menus/UIServer.hpp"
 #include "platform/GameObject.hpp"
-#include "platform/Renderers.hpp"
 #include "platform/Scene.hpp"
 #include "platform/ui/Button.hpp"
+#include "platform/ui/Graphic.hpp"
+#include "platform/ui/RectTransform.hpp"
+#include "platform/ui/ScrollRect.hpp"
 #include "session/FieldCamera.hpp"
 #include "session/SessionAssistant.hpp"
 
@@ -36,9 +39,41 @@ void LevelButton::OnCreate() {
         button->RemoveAllListeners();
         button->AddListener([this] { OnClick(); });  // the button lives and dies with this object
     }
-    label = GetComponentInChildren<engine::TextRenderer>();
+    locker = GetComponent<LevelButtonLocker>();
+    label = FirstShownText(gameObject());
     gameObject().SetName(std::to_string(number));
-    if (engine::TextRenderer* text = label.get()) text->text = gameObject().name();
+    if (engine::Text* text = label.get()) text->text = gameObject().name();
+}
+
+// The map is built hidden, so "shown" is each object's own flag below the button.
+engine::Text* LevelButton::FirstShownText(engine::GameObject& object) {
+    if (!object.activeSelf()) return nullptr;
+    if (engine::Text* text = object.GetComponent<engine::Text>()) return text;
+    for (engine::GameObject* child : object.children())
+        if (engine::Text* text = FirstShownText(*child)) return text;
+    return nullptr;
+}
+
+bool LevelButton::IsLocked() const {
+    const LevelButtonLocker* l = locker.get();
+    return l && l->IsLocked();
+}
+
+void LevelButton::ShowItIfItCurrentLevel() {
+    const int n = GetNumber();
+    auto next = all.find(n + 1);
+    if (IsLocked() || next == all.end() || !next->second->IsLocked()) return;
+    engine::ScrollRect* scroll = GetComponentInParent<engine::ScrollRect>();
+    const engine::RectTransform* own = GetComponent<engine::RectTransform>();
+    engine::RectTransform* content = scroll ? scroll->content.get() : nullptr;
+    if (!content || !own) return;
+    const engine::Canvas* canvas = own->canvas();
+    if (!canvas) return;
+    // Positions are screen pixels, as the culling walk measures them.
+    const int h = static_cast<int>(canvas->screenSize().y) / 2;
+    const float y = LevelMapOptimizer::ScreenHeightOf(*own);
+    content->anchoredPosition.y += (static_cast<float>(h) - y) / canvas->scaleFactor();
+    scroll->SetVelocity({0, 10});
 }
 
 void LevelButton::OnDestroy() {

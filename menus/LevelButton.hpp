@@ -6,8 +6,11 @@
 #include "platform/Ref.hpp"
 
 namespace engine {
-class TextRenderer;
-}
+class GameObject;
+class Text;
+}  // namespace engine
+
+class LevelButtonLocker;
 
 // One level of the map. Its number is its place among its sibling buttons,
 // written into its profile, its object's name and its label when it is created.
@@ -17,7 +20,8 @@ public:
     static std::map<int, LevelButton*> all;
 
     LevelProfile profile;  // set while the button's template is built
-    engine::Ref<engine::TextRenderer> label;
+    engine::Ref<LevelButtonLocker> locker;  // on the same object, or none
+    engine::Ref<engine::Text> label;         // shows the number
 
     // Index among the parent's children, plus 1.
     int GetNumber() const;
@@ -26,12 +30,18 @@ public:
     // Makes this level the current one and opens its popup.
     void LoadLevel();
     static void PlayLevel(int i);
-    // Level locks come with the map's lockers; until then every level is open.
-    bool IsLocked() const { return false; }
+    // The locker's verdict; a button without one is never locked.
+    bool IsLocked() const;
+    // The current level (unlocked, with a locked successor) brings the map
+    // to it: its height goes to the middle of the screen.
+    void ShowItIfItCurrentLevel();
 
 protected:
     void OnCreate() override;
     void OnDestroy() override;
+
+private:
+    static engine::Text* FirstShownText(engine::GameObject& object);
 };
 
 // The start button of the level popup: builds the board and starts the session.

@@ -9,7 +9,7 @@
 #include "platform/Input.hpp"
 #include "platform/Log.hpp"
 #include "platform/Preferences.hpp"
-#include "platform/Renderers.hpp"
+#include "platform/ui/Graphic.hpp"
 #include "platform/Scene.hpp"
 #include "platform/Services.hpp"
 #include "session/AudioAssistant.hpp"
@@ -41,8 +41,8 @@ std::vector<std::string_view> SplitAtCommas(std::string_view text) {
     }
 }
 
-void SetLabel(const engine::Ref<engine::TextRenderer>& label, int value) {
-    if (engine::TextRenderer* text = label.get()) text->text = std::to_string(value);
+void SetLabel(const engine::Ref<engine::Text>& label, int value) {
+    if (engine::Text* text = label.get()) text->text = std::to_string(value);
 }
 
 bool Shown(const engine::Ref<engine::GameObject>& screen) {

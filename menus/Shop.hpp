@@ -9,7 +9,7 @@
 namespace engine {
 class GameObject;
 class Preferences;
-class TextRenderer;
+class Text;
 }  // namespace engine
 
 // One stock entry of the shop; its index in the list is its identity:
@@ -43,10 +43,10 @@ public:
     std::vector<Item> NumberItem;
     int YourCoin = 0;         // play counter
     int YoutCurrentCoin = 0;  // balance
-    engine::Ref<engine::TextRenderer> CoinIG;   // play screen: YourCoin
-    engine::Ref<engine::TextRenderer> CointIS;  // shop screen: YoutCurrentCoin
-    std::vector<engine::Ref<engine::TextRenderer>> ShowItemNumberIS;  // label i: item i
-    std::vector<engine::Ref<engine::TextRenderer>> ShowItemNumberIG;  // label i: item i + 2
+    engine::Ref<engine::Text> CoinIG;   // play screen: YourCoin
+    engine::Ref<engine::Text> CointIS;  // shop screen: YoutCurrentCoin
+    std::vector<engine::Ref<engine::Text>> ShowItemNumberIS;  // label i: item i
+    std::vector<engine::Ref<engine::Text>> ShowItemNumberIG;  // label i: item i + 2
     std::string SaveFile;
     // Tested by the back key; a screen counts while it and its parents are active.
     engine::Ref<engine::GameObject> StartScreen, ShopScreen, LevelList, LevelSelected, Field, PauseMenu;

@@ -9,6 +9,7 @@
 #include "platform/Log.hpp"
 #include "platform/Renderers.hpp"
 #include "platform/Scene.hpp"
+#include "platform/ui/RectTransform.hpp"
 
 namespace engine {
 namespace {
@@ -208,7 +209,7 @@ bool Animation::CrossFade(std::string_view name, float fadeSeconds) {
     if (!(fadeSeconds > 0)) return true;
     const ClipState& state = State(index);
     Pose now{transform().localPosition(), transform().localScale(), transform().localRotation(),
-             sprite_ ? sprite_->color : Color(1.0f), anchoredPosition};
+             sprite_ ? sprite_->color : Color(1.0f), AnchoredNow()};
     fadeFrom_.reserve(state.clip->curves.size());
     for (const AnimationCurve& curve : state.clip->curves) fadeFrom_.push_back(Slot(now, curve.property()));
     fadeSeconds_ = fadeSeconds;
@@ -290,6 +291,12 @@ void Animation::OnUpdate() {
     }
 }
 
+Vector2 Animation::AnchoredNow() const {
+    // A UI rectangle on the object is what anchored-position curves move.
+    const RectTransform* rect = GetComponent<RectTransform>();
+    return rect ? rect->anchoredPosition : anchoredPosition;
+}
+
 float Animation::FadeWeight() const {
     return fadeSeconds_ > 0 ? static_cast<float>(std::min(1.0, fadeElapsed_ / fadeSeconds_)) : 1.0f;
 }
@@ -297,8 +304,9 @@ float Animation::FadeWeight() const {
 void Animation::Apply(const ClipState& state, bool finalPose) {
     Transform& t = transform();
     SpriteRenderer* sprite = (state.groups & kColor) ? sprite_.get() : nullptr;
+    RectTransform* rect = (state.groups & kAnchored) ? GetComponent<RectTransform>() : nullptr;
     Pose pose{t.localPosition(), t.localScale(), t.localRotation(), sprite ? sprite->color : Color(1.0f),
-              anchoredPosition};
+              AnchoredNow()};
     const float clipTime = ClipTime(*state.clip, state.time);
     const float weight = finalPose ? 1.0f : FadeWeight();
     const std::vector<AnimationCurve>& curves = state.clip->curves;
@@ -311,7 +319,10 @@ void Animation::Apply(const ClipState& state, bool finalPose) {
     if (state.groups & kScale) t.SetLocalScale(pose.scale);
     if (state.groups & kRotation) t.SetLocalRotation(pose.rotation);
     if (sprite) sprite->color = pose.color;
-    if (state.groups & kAnchored) anchoredPosition = pose.anchored;
+    if (state.groups & kAnchored) {
+        anchoredPosition = pose.anchored;
+        if (rect) rect->anchoredPosition = pose.anchored;
+    }
 }
 
 }  // namespace engine

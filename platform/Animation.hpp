@@ -15,7 +15,9 @@ namespace engine {
 class SpriteRenderer;
 
 // What a curve moves: the object's local transform, the colour of the
-// SpriteRenderer on the same object, or the Animation's anchoredPosition.
+// SpriteRenderer on the same object, or the anchored position of the
+// RectTransform on the same object (the Animation's own anchoredPosition
+// without one).
 enum class AnimatedProperty : unsigned char {
     LocalPositionX,
     LocalPositionY,
@@ -96,7 +98,8 @@ inline SharedClip ShareClip(AnimationClip clip) { return std::make_shared<const 
 // Unknown clip names are logged as errors and change nothing.
 class Animation : public Component {
 public:
-    // Stands in for a UI rectangle's anchored position until the UI layer exists.
+    // What anchored-position curves move: the RectTransform on the same object
+    // when there is one (kept equal to it here), this value alone otherwise.
     Vector2 anchoredPosition{0.0f};
     // Played on the first frame when set, unless a clip was played before.
     std::string startClip;
@@ -149,6 +152,7 @@ private:
     void Start(int index);
     void Apply(const ClipState& state, bool finalPose);
     float FadeWeight() const;
+    Vector2 AnchoredNow() const;
 
     // Most objects hold one clip; it sits inline, so an instance given a
     // template's shared clip allocates nothing for it.

@@ -37,6 +37,17 @@ float FieldCamera::FitSize(int boardWidth, int boardHeight, float screenWidth, f
     return std::max(boardWidth * 0.37f * screenHeight / screenWidth, boardHeight * 0.45f);
 }
 
+FieldCamera::Framing FieldCamera::FitInBand(int boardWidth, int boardHeight, float screenWidth, float screenHeight) const {
+    const float band = std::max(0.2f, 1 - reservedTop - reservedBottom);
+    // Cells are 0.7 units; half a cell of room keeps the board off the controls.
+    const float tall = (static_cast<float>(boardHeight) * 0.7f + 0.35f) / (2 * band);
+    const float size = std::max(FitSize(boardWidth, boardHeight, screenWidth, screenHeight), tall);
+    // The board sits at the world's origin; the camera looks past it so that
+    // the origin lands in the middle of the band.
+    const float middle = reservedBottom + band / 2;
+    return {size, (0.5f - middle) * 2 * size};
+}
+
 engine::Vector2 FieldCamera::ScreenPixels() const {
     const engine::Services* services = engine::Services::main;
     if (services && services->input)
@@ -55,7 +66,12 @@ engine::Routine FieldCamera::ShowFieldRoutine() {
         co_return;
     }
     const engine::Vector2 screen = ScreenPixels();
-    co_await Glide(kFieldPosition, FitSize(board->width(), board->height(), screen.x, screen.y));
+    if (reservedTop > 0 || reservedBottom > 0) {
+        const Framing framing = FitInBand(board->width(), board->height(), screen.x, screen.y);
+        co_await Glide(kFieldPosition + engine::Vector3(0, framing.height, 0), framing.size);
+    } else {
+        co_await Glide(kFieldPosition, FitSize(board->width(), board->height(), screen.x, screen.y));
+    }
 }
 
 engine::Routine FieldCamera::HideFieldRoutine() { return Glide(kMenuPosition, defaultFOV); }

@@ -18,6 +18,11 @@ public:
     // Orthographic size at the menu pose. Read at creation: a scene that sets
     // another value does so before creation ends (Scene::BeginCreation).
     float defaultFOV = 2;
+    // Shares of the screen's height that the play screen's controls cover at
+    // the top and the bottom. With either set, the board is fitted into the
+    // band between them and centred on it; both 0, it fills the screen.
+    float reservedTop = 0;
+    float reservedBottom = 0;
 
     void ShowField();
     // Glides to (0, 0, -10) with the size that fits the board of FieldAssistant::main.
@@ -30,6 +35,13 @@ public:
     engine::Camera* camera() const { return camera_.get(); }
     // The size that fits a board of that many cells on a screen of that many pixels.
     static float FitSize(int boardWidth, int boardHeight, float screenWidth, float screenHeight);
+    // The size and the camera's height that put such a board inside the band
+    // left free by reservedTop and reservedBottom.
+    struct Framing {
+        float size;
+        float height;
+    };
+    Framing FitInBand(int boardWidth, int boardHeight, float screenWidth, float screenHeight) const;
 
 protected:
     void OnCreate() override;

@@ -1,6 +1,8 @@
 #include "platform/sdl/SdlUi.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <vector>
 
 #include "platform/GameObject.hpp"
@@ -11,52 +13,178 @@
 
 namespace engine {
 
-void DrawUi(Scene& scene, SDL_Renderer* renderer, const UiDrawing& draw) {
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    // Canvases in their order; within one, graphics in creation order (parents before children).
-    std::vector<const Graphic*> list;
-    for (const Graphic* g : scene.FindObjectsOfType<Graphic>())
-        if (g->isActiveAndEnabled() && g->GetComponent<RectTransform>()) list.push_back(g);
-    auto order = [](const Graphic* g) {
-        const Canvas* c = g->GetComponent<RectTransform>()->canvas();
-        return c ? c->sortingOrder : 0;
-    };
-    std::stable_sort(list.begin(), list.end(), [&](const Graphic* a, const Graphic* b) { return order(a) < order(b); });
-    auto flip = [&](Vector2 p) { return Vector2(p.x, static_cast<float>(draw.pixelHeight) - p.y); };
-    for (const Graphic* g : list) {
-        const RectTransform* rt = g->GetComponent<RectTransform>();
-        const Canvas* canvas = rt->canvas();
-        const float factor = canvas ? canvas->scaleFactor() : 1.0f;
-        Rect rect = rt->screenRect();
-        rect.min += g->stateOffset * factor;
-        const SDL_Color colour = ToSdl(g->drawnColor());
-        if (colour.a == 0) continue;
-        if (const auto* img = dynamic_cast<const ImageGraphic*>(g)) {
-            float fx = 1, fy = 1;
-            if (img->fillMethod == ImageGraphic::FillMethod::Horizontal) fx = img->fillAmount();
-            if (img->fillMethod == ImageGraphic::FillMethod::Vertical) fy = img->fillAmount();
-            const Vector2 size(rect.size.x * fx, rect.size.y * fy);
-            if (size.x < 0.5f || size.y < 0.5f) continue;
-            const Vector2 topLeft = flip(rect.min + Vector2(0, size.y));
-            int pw = 0, ph = 0;
-            SDL_Texture* texture = img->picture.empty() ? nullptr : draw.picture(img->picture, pw, ph);
-            if (texture) {
-                const SDL_Rect src{0, static_cast<int>(ph * (1 - fy)), std::max(1, static_cast<int>(pw * fx)),
-                                   std::max(1, static_cast<int>(ph * fy))};
-                const SDL_FRect dst{topLeft.x, topLeft.y, size.x, size.y};
-                SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
-                SDL_SetTextureAlphaMod(texture, colour.a);
-                SDL_RenderCopyF(renderer, texture, &src, &dst);
-            } else {
-                draw.quad(topLeft + size * 0.5f, size, colour);
+namespace {
+
+// Comfortaa's mean advance, in font sizes; the widget pass cannot measure
+// text, so wrapping breaks lines by this estimate.
+constexpr float kAdvance = 0.56f;
+
+struct Pass {
+    SDL_Renderer* renderer;
+    const UiDrawing& draw;
+
+    Vector2 Flip(Vector2 p) const { return {p.x, static_cast<float>(draw.pixelHeight) - p.y}; }
+
+    // Screen pixels (y up) to the renderer's clip rectangle (y down).
+    void Clip(const std::optional<Rect>& clip) const {
+        if (!clip) {
+            SDL_RenderSetClipRect(renderer, nullptr);
+            return;
+        }
+        const Vector2 topLeft = Flip(clip->min + Vector2(0, clip->size.y));
+        const SDL_Rect r{static_cast<int>(std::floor(topLeft.x)), static_cast<int>(std::floor(topLeft.y)),
+                         std::max(0, static_cast<int>(std::ceil(clip->size.x))),
+                         std::max(0, static_cast<int>(std::ceil(clip->size.y)))};
+        SDL_RenderSetClipRect(renderer, &r);
+    }
+
+    void Image(const ImageGraphic& img, Rect rect, SDL_Color colour) const {
+        float fx = 1, fy = 1;
+        if (img.fillMethod == ImageGraphic::FillMethod::Horizontal) fx = img.fillAmount();
+        if (img.fillMethod == ImageGraphic::FillMethod::Vertical) fy = img.fillAmount();
+        const Vector2 size(rect.size.x * fx, rect.size.y * fy);
+        if (size.x < 0.5f || size.y < 0.5f) return;
+        const Vector2 topLeft = Flip(rect.min + Vector2(0, size.y));
+        int pw = 0, ph = 0;
+        SDL_Texture* texture = img.picture.empty() ? nullptr : draw.picture(img.picture, pw, ph);
+        if (!texture || pw <= 0 || ph <= 0) {
+            draw.quad(topLeft + size * 0.5f, size, colour);
+            return;
+        }
+        const SDL_Color tint = img.tintPicture ? colour : ToSdl(img.stateTint * Color(1, 1, 1, img.color.a));
+        SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
+        SDL_SetTextureAlphaMod(texture, tint.a);
+        if (img.slice.any() && img.fillMethod == ImageGraphic::FillMethod::None) {
+            Sliced(texture, pw, ph, img.slice, {topLeft.x, topLeft.y, size.x, size.y});
+            return;
+        }
+        const SDL_Rect src{0, static_cast<int>(ph * (1 - fy)), std::max(1, static_cast<int>(pw * fx)),
+                           std::max(1, static_cast<int>(ph * fy))};
+        const SDL_FRect dst{topLeft.x, topLeft.y, size.x, size.y};
+        SDL_RenderCopyF(renderer, texture, &src, &dst);
+    }
+
+    // Nine pieces: the corners at the picture's own proportions (scaled as
+    // the picture would be to the rectangle's shorter side), edges and middle
+    // stretched. Borders wider than half the rectangle shrink to fit.
+    void Sliced(SDL_Texture* texture, int pw, int ph, const ImageGraphic::Border& b, SDL_FRect dst) const {
+        const float k = std::min(dst.w / static_cast<float>(pw), dst.h / static_cast<float>(ph));
+        // Source borders in picture pixels (x: left, right; y: top, bottom, renderer order).
+        const float sx[2] = {b.left * pw, b.right * pw};
+        const float sy[2] = {b.top * ph, b.bottom * ph};
+        float dx[2] = {sx[0] * k, sx[1] * k};
+        float dy[2] = {sy[0] * k, sy[1] * k};
+        if (dx[0] + dx[1] > dst.w) {
+            const float f = dst.w / (dx[0] + dx[1]);
+            dx[0] *= f, dx[1] *= f;
+        }
+        if (dy[0] + dy[1] > dst.h) {
+            const float f = dst.h / (dy[0] + dy[1]);
+            dy[0] *= f, dy[1] *= f;
+        }
+        const float srcX[4] = {0, sx[0], pw - sx[1], static_cast<float>(pw)};
+        const float srcY[4] = {0, sy[0], ph - sy[1], static_cast<float>(ph)};
+        const float dstX[4] = {dst.x, dst.x + dx[0], dst.x + dst.w - dx[1], dst.x + dst.w};
+        const float dstY[4] = {dst.y, dst.y + dy[0], dst.y + dst.h - dy[1], dst.y + dst.h};
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) {
+                const SDL_Rect src{static_cast<int>(std::lround(srcX[col])), static_cast<int>(std::lround(srcY[row])),
+                                   static_cast<int>(std::lround(srcX[col + 1] - srcX[col])),
+                                   static_cast<int>(std::lround(srcY[row + 1] - srcY[row]))};
+                const SDL_FRect to{dstX[col], dstY[row], dstX[col + 1] - dstX[col], dstY[row + 1] - dstY[row]};
+                if (src.w <= 0 || src.h <= 0 || to.w <= 0 || to.h <= 0) continue;
+                SDL_RenderCopyF(renderer, texture, &src, &to);
             }
-        } else if (const auto* text = dynamic_cast<const Text*>(g)) {
-            const int pixels = static_cast<int>(std::lround(text->fontSize * factor));
-            const int align = text->alignment == Text::Align::Left ? 0 : (text->alignment == Text::Align::Center ? 1 : 2);
-            const float x = align == 0 ? rect.min.x : (align == 1 ? rect.center().x : rect.max().x);
-            draw.text(text->text, pixels, text->bold, colour, flip({x, rect.center().y}), align);
+    }
+
+    // Lines that fit `width` pixels at `pixels` a font size, by the mean advance.
+    static std::vector<std::string> Lines(const std::string& text, float width, int pixels) {
+        const size_t fit = std::max<size_t>(1, static_cast<size_t>(width / (kAdvance * static_cast<float>(pixels))));
+        std::vector<std::string> lines;
+        std::string line;
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find(' ', start);
+            if (end == std::string::npos) end = text.size();
+            const std::string word = text.substr(start, end - start);
+            if (!line.empty() && line.size() + 1 + word.size() > fit) {
+                lines.push_back(line);
+                line.clear();
+            }
+            line += (line.empty() ? "" : " ") + word;
+            start = end + 1;
+        }
+        if (!line.empty()) lines.push_back(line);
+        return lines;
+    }
+
+    void Label(const Text& text, Rect rect, float factor, SDL_Color colour) const {
+        const int pixels = static_cast<int>(std::lround(text.fontSize * factor));
+        const int align = text.alignment == Text::Align::Left ? 0 : (text.alignment == Text::Align::Center ? 1 : 2);
+        const float x = align == 0 ? rect.min.x : (align == 1 ? rect.center().x : rect.max().x);
+        const std::vector<std::string> lines =
+            text.wrap ? Lines(text.text, rect.size.x, pixels) : std::vector<std::string>{text.text};
+        const float step = text.lineSpacing * static_cast<float>(pixels);
+        const float top = rect.center().y + step * static_cast<float>(lines.size() - 1) * 0.5f;
+        const SDL_Color shadow = ToSdl(text.shadow * Color(1, 1, 1, text.drawnColor().a));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const Vector2 at(x, top - step * static_cast<float>(i));
+            if (shadow.a > 0) draw.text(lines[i], pixels, text.bold, shadow, Flip(at + text.shadowOffset * factor), align);
+            draw.text(lines[i], pixels, text.bold, colour, Flip(at), align);
         }
     }
+
+    // A parent before its children, children in sibling order: the reverse of
+    // the ray cast, so what is drawn on top is what takes the press.
+    void Walk(const GameObject& object, std::optional<Rect> clip) const {
+        if (!object.activeInHierarchy() || object.IsDestroying()) return;
+        const RectTransform* rt = object.GetComponent<RectTransform>();
+        if (rt)
+            if (const Graphic* g = object.GetComponent<Graphic>(); g && g->isActiveAndEnabled()) Graphic1(*g, *rt, clip);
+        if (rt && rt->clipsChildren) {
+            const Rect own = rt->screenRect();
+            if (clip) {
+                const Vector2 lo = glm::max(clip->min, own.min), hi = glm::min(clip->max(), own.max());
+                clip = Rect{lo, glm::max(hi - lo, Vector2(0.0f))};
+            } else {
+                clip = own;
+            }
+        }
+        for (const GameObject* child : object.children()) Walk(*child, clip);
+    }
+
+    void Graphic1(const Graphic& g, const RectTransform& rt, const std::optional<Rect>& clip) const {
+        const SDL_Color colour = ToSdl(g.drawnColor());
+        if (colour.a == 0) return;
+        const Canvas* canvas = rt.canvas();
+        const float factor = canvas ? canvas->scaleFactor() : 1.0f;
+        Rect rect = rt.screenRect();
+        rect.min += g.stateOffset * factor;
+        // Text grows and shrinks with its rectangle's scale (a popup's grow clip).
+        const float layoutHeight = rt.layoutRect().size.y;
+        const float textFactor = layoutHeight > 0 ? factor * rect.size.y / (layoutHeight * factor) : factor;
+        if (clip && (clip->size.x <= 0 || clip->size.y <= 0)) return;
+        Clip(clip);
+        if (const auto* img = dynamic_cast<const ImageGraphic*>(&g))
+            Image(*img, rect, colour);
+        else if (const auto* text = dynamic_cast<const Text*>(&g))
+            Label(*text, rect, textFactor, colour);
+        if (clip) Clip(std::nullopt);
+    }
+};
+
+}  // namespace
+
+void DrawUi(Scene& scene, SDL_Renderer* renderer, const UiDrawing& draw) {
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    std::vector<Canvas*> canvases = scene.FindObjectsOfType<Canvas>();
+    // Stable, so equal orders keep creation order; the later one is drawn over.
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    const Pass pass{renderer, draw};
+    for (const Canvas* canvas : canvases)
+        if (canvas->isActiveAndEnabled()) pass.Walk(canvas->gameObject(), std::nullopt);
+    SDL_RenderSetClipRect(renderer, nullptr);
 }
 
 }  // namespace engine

@@ -31,6 +31,20 @@ public:
 
     std::string picture;
     FillMethod fillMethod = FillMethod::None;
+    // False for a picture drawn in its own colours: `color` is then only what
+    // a missing picture is drawn in, and its alpha; the state's tint (pressed,
+    // disabled) still applies.
+    bool tintPicture = true;
+    // Nine-slice borders as fractions of the picture (left, bottom, right,
+    // top), 0 for none. The corners keep the picture's proportions, drawn as
+    // if the picture were scaled to the rectangle's shorter side; the edges
+    // stretch along one axis and the middle along both, so rounded corners
+    // do not stretch on a long button.
+    struct Border {
+        float left = 0, bottom = 0, right = 0, top = 0;
+        bool any() const { return left > 0 || bottom > 0 || right > 0 || top > 0; }
+    };
+    Border slice;
 
     float fillAmount() const { return fillAmount_; }
     void SetFillAmount(float amount) { fillAmount_ = amount < 0 ? 0 : (amount > 1 ? 1 : amount); }
@@ -48,6 +62,15 @@ public:
     float fontSize = 44;
     bool bold = true;
     Align alignment = Align::Center;
+
+    // A drop shadow drawn under the text (alpha 0: none), moved by
+    // shadowOffset canvas units; light labels on bright buttons need it.
+    Color shadow{0.0f, 0.0f, 0.0f, 0.0f};
+    Vector2 shadowOffset{0.0f, -3.0f};
+    // Breaks at spaces into lines that fit the rectangle's width, centred
+    // on its middle as a block; lineSpacing in font sizes.
+    bool wrap = false;
+    float lineSpacing = 1.2f;
 
     Text() { raycastTarget = false; }
 };

@@ -31,8 +31,12 @@ public:
         anchoredPosition = {0, 0};
     }
 
-    // The rectangle in canvas units, from the canvas's bottom-left corner.
+    // The rectangle in canvas units, from the canvas's bottom-left corner, as
+    // drawn: the local scale of this object and of every parent rectangle
+    // shrinks or grows it about that rectangle's pivot (a popup's grow clip).
     Rect rect() const;
+    // The same before any scale: where the anchors alone put it.
+    Rect layoutRect() const;
     Vector2 size() const { return rect().size; }
     // The rectangle in screen pixels.
     Rect screenRect() const;

@@ -29,6 +29,9 @@ public:
 
     Vector2 velocity() const { return velocity_; }
     void StopMovement() { velocity_ = Vector2(0.0f); }
+    // Sets the glide, as a release would (canvas units a second); the content
+    // moves on it from the next late update, with onValueChanged.
+    void SetVelocity(Vector2 velocity) { velocity_ = velocity; }
     bool dragging() const { return dragging_; }
     // 0 at the left / bottom end, 1 at the right / top end, per axis.
     Vector2 normalizedPosition() const;

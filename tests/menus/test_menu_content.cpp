@@ -11,6 +11,7 @@
 #include "menus/Shop.hpp"
 #include "menus/UIServer.hpp"
 #include "platform/Renderers.hpp"
+#include "platform/ui/Graphic.hpp"
 #include "session/GamePauseObject.hpp"
 #include "tests/menus/MenuFixture.hpp"
 
@@ -41,7 +42,7 @@ protected:
     // The text of a label that is shown, or "<hidden>".
     std::string Text(const char* label) {
         engine::GameObject* object = scene().Find(label);
-        return object ? object->GetComponent<engine::TextRenderer>()->text : "<hidden>";
+        return object ? object->GetComponent<engine::Text>()->text : "<hidden>";
     }
     bool Click(const char* button) {
         engine::GameObject* object = scene().Find(button);

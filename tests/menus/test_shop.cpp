@@ -6,7 +6,7 @@
 
 #include "menus/OpenPanel.hpp"
 #include "menus/Shop.hpp"
-#include "platform/Renderers.hpp"
+#include "platform/ui/Graphic.hpp"
 #include "session/AudioAssistant.hpp"
 #include "tests/menus/MenuFixture.hpp"
 
@@ -39,8 +39,8 @@ protected:
         return shop;
     }
 
-    engine::TextRenderer& Label(engine::GameObject& parent, const std::string& name) {
-        auto& text = scene().CreateObject(name, &parent).AddComponent<engine::TextRenderer>();
+    engine::Text& Label(engine::GameObject& parent, const std::string& name) {
+        auto& text = scene().CreateObject(name, &parent).AddComponent<engine::Text>();
         text.text = "-";
         return text;
     }
@@ -50,7 +50,7 @@ protected:
         for (const Item& item : shop.NumberItem) out.push_back(item.CurrentNumber);
         return out;
     }
-    static std::vector<std::string> Labels(const std::vector<engine::Ref<engine::TextRenderer>>& labels) {
+    static std::vector<std::string> Labels(const std::vector<engine::Ref<engine::Text>>& labels) {
         std::vector<std::string> out;
         for (const auto& label : labels) out.push_back(label->text);
         return out;

@@ -1,0 +1,217 @@
+#include <string>
+#include <utility>
+
+#include "content/Screens.hpp"
+#include "content/UiKit.hpp"
+#include "menus/PageButton.hpp"
+#include "menus/Shop.hpp"
+#include "platform/Component.hpp"
+#include "platform/GameObject.hpp"
+#include "platform/Ref.hpp"
+#include "platform/Scene.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/RectTransform.hpp"
+#include "session/AudioAssistant.hpp"
+#include "session/HudCounters.hpp"
+#include "session/ScoreBar.hpp"
+#include "session/SessionAssistant.hpp"
+
+using engine::GameObject;
+using kit::Bottom;
+using kit::Centre;
+using kit::Place;
+using kit::Top;
+
+namespace {
+
+// The music switch's glyph follows the saved state each time it is shown and
+// after every tap.
+class MusicIcon : public engine::Component {
+public:
+    void Refresh() {
+        const AudioAssistant* audio = AudioAssistant::main;
+        if (auto* image = GetComponent<engine::ImageGraphic>())
+            image->picture = audio && audio->mute ? "IconMusicOff" : "IconMusic";
+    }
+
+protected:
+    void OnEnable() override { Refresh(); }
+};
+
+void MusicButton(engine::Scene& scene, GameObject& parent, const Place& place) {
+    engine::Button& button = kit::IconButton(scene, parent, "MuteButton", "IconMusic", place);
+    MusicIcon& icon = button.gameObject().AddComponent<MusicIcon>();
+    kit::OnClick(button, [ref = engine::Ref<MusicIcon>(icon)] {
+        if (AudioAssistant* audio = AudioAssistant::main) audio->MuteButton();
+        if (MusicIcon* i = ref.get()) i->Refresh();
+    });
+}
+
+// What the shop sells, by item index: picture, name and what one purchase gives.
+struct Ware {
+    const char* picture;
+    const char* name;
+    const char* gives;
+};
+const Ware kWares[7] = {
+    {"BoosterExtraTime", "Extra time", "+15 seconds"},   {"BoosterExtraMoves", "Extra moves", "+5 moves"},
+    {"BoosterCut", "Cut", "Knock a piece off"},          {"BoosterFreeBombs", "Free bombs", "Six bombs appear"},
+    {"BoosterSwitch", "Switch", "Swap any two"},         {"BoosterShake", "Shake", "Shuffle the board"},
+    {"BoosterFinger", "Finger", "Make a bomb"},
+};
+
+engine::Text& CoinCounter(engine::Scene& scene, GameObject& parent, std::string name, const Place& place) {
+    GameObject& plate = kit::Plate(scene, parent, name + "Plate", place);
+    kit::Image(scene, plate, "Coin", "Coin", kit::colour::kGold, {{0, 0.5f}, {14, 0}, {88, 88}, {0, 0.5f}});
+    engine::Text& label = kit::Caption(scene, plate, std::move(name), "0", kit::kBody,
+                                       {{0, 0.5f}, {116, 0}, {place.size.x - 136, 80}, {0, 0.5f}});
+    label.alignment = engine::Text::Align::Left;
+    return label;
+}
+
+}  // namespace
+
+void ShowsPage(engine::Button& button, std::string page, bool back) {
+    PageButton& pageButton = button.gameObject().AddComponent<PageButton>();
+    pageButton.page = std::move(page);
+    pageButton.back = back;
+    kit::OnClick(button, [ref = engine::Ref<PageButton>(pageButton)] {
+        if (PageButton* b = ref.get()) b->OnClick();
+    });
+}
+
+void CallsSession(engine::Button& button, std::function<void(SessionAssistant&)> action) {
+    kit::OnClick(button, [action = std::move(action)] {
+        if (SessionAssistant* session = SessionAssistant::main) action(*session);
+    });
+}
+
+void ScoreStars(engine::Scene& scene, GameObject& row, float size, float spacing, bool fromCurrentScore) {
+    kit::Stars(scene, row, "Star", 3, size, spacing);
+    for (size_t i = 0; i < row.children().size(); ++i) {
+        ScoreStar& star = row.children()[i]->AddComponent<ScoreStar>();
+        star.fullStar = "Star";
+        star.emptyStar = "StarEmpty";
+        star.starType = static_cast<StarType>(i);
+        star.fromCurrentScore = fromCurrentScore;
+    }
+}
+
+void BuildStartScreen(engine::Scene& scene, GameObject& panel) {
+    kit::Picture(kit::Fill(scene, panel, "Backdrop"), "MenuBackground", kit::colour::kNight);
+    kit::Image(scene, panel, "Logo", "Logo", kit::colour::kViolet, Top({0, -230}, {880, 480}));
+    ShowsPage(kit::TextButton(scene, panel, "PlayButton", "Play", kit::ButtonStyle::Go, Centre({0, -120}, {620, 200})),
+              "LevelList");
+    ShowsPage(kit::TextButton(scene, panel, "StoreButton", "Store", kit::ButtonStyle::Buy, Centre({0, -360}, {620, 170})),
+              "Store");
+    MusicButton(scene, panel, {{1, 0}, {-48, 48}, {150, 150}, {1, 0}});
+}
+
+void BuildShopScreen(engine::Scene& scene, GameObject& panel, Shop& shop) {
+    kit::Picture(kit::Fill(scene, panel, "Backdrop"), "MenuBackground", kit::colour::kNight);
+    kit::Caption(scene, panel, "Title", "Store", kit::kTitle, Top({0, -60}, {700, 130}));
+    ShowsPage(kit::IconButton(scene, panel, "BackButton", "IconBack", {{0, 1}, {48, -48}, {140, 140}, {0, 1}}), "", true);
+    engine::Text& coins = CoinCounter(scene, panel, "CointIS", Top({0, -220}, {420, 110}));
+    // Seven rows: picture, name and what it gives, the stock, and a buy button with the price.
+    const float rowHeight = 180, top = -370;
+    for (int i = 0; i < 7; ++i) {
+        const Ware& ware = kWares[i];
+        GameObject& row = kit::Plate(scene, panel, "Item_" + std::to_string(i),
+                                     Top({0, top - static_cast<float>(i) * (rowHeight + 22)}, {984, rowHeight}));
+        kit::Image(scene, row, "Icon", ware.picture, kit::colour::kViolet, {{0, 0.5f}, {24, 0}, {140, 140}, {0, 0.5f}});
+        engine::Text& name = kit::Caption(scene, row, "Name", ware.name, kit::kBody, {{0, 0.5f}, {190, 26}, {420, 60}, {0, 0.5f}});
+        name.alignment = engine::Text::Align::Left;
+        engine::Text& gives = kit::Label(scene, row, "Gives", ware.gives, kit::kSmall, kit::colour::kCream,
+                                         {{0, 0.5f}, {190, -34}, {420, 50}, {0, 0.5f}}, false);
+        gives.alignment = engine::Text::Align::Left;
+        engine::Text& stock = kit::Caption(scene, row, "ItemIS_" + std::to_string(i), "0", kit::kLarge,
+                                           {{0, 0.5f}, {610, 0}, {110, 90}, {0, 0.5f}});
+        const int price = i < static_cast<int>(shop.NumberItem.size()) ? shop.NumberItem[static_cast<size_t>(i)].Price : 0;
+        engine::Button& buy = kit::TextButton(scene, row, "BuyButton_" + std::to_string(i), std::to_string(price),
+                                              kit::ButtonStyle::Buy, {{1, 0.5f}, {-24, 0}, {220, 120}, {1, 0.5f}});
+        kit::Image(scene, buy.gameObject(), "Coin", "Coin", kit::colour::kGold, {{0, 0.5f}, {14, 3}, {56, 56}, {0, 0.5f}});
+        kit::OnClick(buy, [i] {
+            if (Shop* s = Shop::Main) s->AddItem(i);
+        });
+        shop.ShowItemNumberIS.emplace_back(&stock);
+    }
+    shop.CointIS = &coins;
+}
+
+void BuildPauseMenu(engine::Scene& scene, GameObject& panel) {
+    kit::Dim(panel);
+    GameObject& card = kit::Card(scene, panel, "Card", "Paused", Centre({0, 0}, {820, 900}));
+    ShowsPage(kit::TextButton(scene, card, "ResumeButton", "Resume", kit::ButtonStyle::Go, Top({0, -200}, {600, 170})),
+              "Field");
+    CallsSession(kit::TextButton(scene, card, "RestartButton", "Restart", kit::ButtonStyle::Neutral,
+                                 Top({0, -400}, {600, 150})),
+                 [](SessionAssistant& s) { s.RestartLevel(); });
+    CallsSession(kit::TextButton(scene, card, "QuitButton", "Map", kit::ButtonStyle::Leave, Top({0, -580}, {600, 150})),
+                 [](SessionAssistant& s) { s.Quit(); });
+    MusicButton(scene, card, Bottom({0, 40}, {130, 130}));
+}
+
+void BuildOfferPopup(engine::Scene& scene, GameObject& panel, bool time) {
+    kit::Dim(panel);
+    GameObject& card = kit::Card(scene, panel, "Card", time ? "Out of time" : "Out of moves", Centre({0, 0}, {860, 980}));
+    const int item = time ? 0 : 1;
+    const Ware& ware = kWares[item];
+    kit::Image(scene, card, "Icon", ware.picture, kit::colour::kViolet, Top({0, -170}, {220, 220}));
+    kit::Label(scene, card, "Offer", time ? "Keep playing with 15 more seconds?" : "Keep playing with 5 more moves?",
+               kit::kBody, kit::colour::kInk, Top({0, -420}, {720, 130}), false)
+        .wrap = true;
+    kit::Label(scene, card, "Price", "Uses one item", kit::kSmall, kit::colour::kInk, Top({0, -530}, {720, 50}), false);
+    engine::Button& accept = kit::TextButton(scene, card, time ? "ExtraTimeButton" : "ExtraMovesButton",
+                                             time ? "+15 s" : "+5 moves", kit::ButtonStyle::Go, Top({0, -610}, {560, 160}));
+    if (time)
+        CallsSession(accept, [](SessionAssistant& s) { s.AddExtraTime(); });
+    else
+        CallsSession(accept, [](SessionAssistant& s) { s.AddExtraMoves(); });
+    CallsSession(kit::TextButton(scene, card, "ContinueButton", "No, thanks", kit::ButtonStyle::Grey,
+                                 Top({0, -800}, {480, 130})),
+                 [](SessionAssistant& s) { s.Continue(); });
+}
+
+void BuildEndPopup(engine::Scene& scene, GameObject& panel, bool won, bool last) {
+    kit::Dim(panel);
+    const char* title = won ? (last ? "All done!" : "Level complete") : "Level failed";
+    GameObject& card = kit::Card(scene, panel, "Card", title, Centre({0, 0}, {880, 1080}));
+    ScoreStars(scene, kit::Node(scene, card, "Stars", Top({0, -190}, {600, 200})), 170, 20, true);
+    kit::Label(scene, card, "ScoreTitle", "Score", kit::kSmall, kit::colour::kInk, Top({0, -420}, {600, 50}), false);
+    kit::Label(scene, card, "Score", "0", kit::kLarge, kit::colour::kInk, Top({0, -470}, {600, 80}))
+        .gameObject()
+        .AddComponent<ScoreCounter>();
+    kit::Label(scene, card, "BestTitle", "Best", kit::kSmall, kit::colour::kInk, Top({0, -570}, {600, 50}), false);
+    kit::Label(scene, card, "BestScore", "0", kit::kBody, kit::colour::kInk, Top({0, -620}, {600, 64}))
+        .gameObject()
+        .AddComponent<BestScoreCounter>();
+    auto restart = [](SessionAssistant& s) { s.RestartLevel(); };
+    auto quit = [](SessionAssistant& s) { s.Quit(); };
+    if (won && !last) {
+        CallsSession(kit::TextButton(scene, card, "NextButton", "Next", kit::ButtonStyle::Go, Bottom({0, 230}, {560, 170})),
+                     [](SessionAssistant& s) { s.PlayNextLevel(); });
+        CallsSession(kit::TextButton(scene, card, "QuitButton", "Map", kit::ButtonStyle::Neutral,
+                                     Bottom({-150, 60}, {270, 130})),
+                     quit);
+        CallsSession(kit::TextButton(scene, card, "RestartButton", "Retry", kit::ButtonStyle::Neutral,
+                                     Bottom({150, 60}, {270, 130})),
+                     restart);
+    } else {
+        CallsSession(kit::TextButton(scene, card, "RestartButton", won ? "Play again" : "Retry", kit::ButtonStyle::Go,
+                                     Bottom({0, 230}, {560, 170})),
+                     restart);
+        CallsSession(kit::TextButton(scene, card, "QuitButton", "Map", kit::ButtonStyle::Neutral,
+                                     Bottom({0, 60}, {320, 130})),
+                     quit);
+    }
+}
+
+void BuildBoosterPage(engine::Scene& scene, GameObject& panel, std::string hint) {
+    panel.AddComponent<engine::RectTransform>().Stretch();
+    GameObject& plate = kit::Plate(scene, panel, "Hint", Bottom({0, 48}, {1000, 200}));
+    kit::Caption(scene, plate, "HintText", std::move(hint), kit::kBody, {{0, 0.5f}, {40, 0}, {700, 160}, {0, 0.5f}})
+        .wrap = true;
+    ShowsPage(kit::TextButton(scene, plate, "CancelButton", "Cancel", kit::ButtonStyle::Grey,
+                              {{1, 0.5f}, {-24, 0}, {230, 130}, {1, 0.5f}}),
+              "Field");
+}
