@@ -128,6 +128,7 @@ struct DebugOverlay::Impl {
 
     // What ImGui covered in the last frame: its window and an open drop-down.
     std::vector<Rect> covered;
+    std::vector<Rect> frameCover;  // filled while a frame is built, then swapped in
     // The pointer as the events tell it. ImGui's SDL backend would ask SDL for the
     // mouse's state, which events queued by the game's own scripts do not change.
     ImVec2 mouse{-FLT_MAX, -FLT_MAX};
@@ -236,7 +237,6 @@ struct DebugOverlay::Impl {
     bool BuildFrame();
     void LogTab();
     void ValuesTab();
-    std::vector<Rect> frameCover;  // filled while a frame is built
 };
 
 bool DebugOverlay::Impl::Route(const SDL_Event& e) {
