@@ -8,9 +8,7 @@
 #include "pieces/Block.hpp"
 #include "pieces/Jelly.hpp"
 #include "platform/GameObject.hpp"
-#include "platform/Preferences.hpp"
 #include "platform/Scene.hpp"
-#include "platform/Services.hpp"
 #include "platform/Time.hpp"
 #include "session/AudioAssistant.hpp"
 #include "session/HudShared.hpp"
@@ -41,9 +39,10 @@ int CountOnBoard(const engine::Scene& scene) {
 // ---- Timer ----
 
 std::string Timer::ToTimerFormat(float t) {
-    // In double, so that a value just below a whole minute never reads as 60 seconds.
-    const double m = std::floor(static_cast<double>(t) / 60.0);
-    const double s = std::floor(static_cast<double>(t) - m * 60.0);
+    // In double, so that a value just below a whole minute never reads as 60
+    // seconds; + 0.0 turns a negative zero into "0".
+    const double m = std::floor(static_cast<double>(t) / 60.0) + 0.0;
+    const double s = std::floor(static_cast<double>(t) - m * 60.0) + 0.0;
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%s%.0f:%s%.0f", (m >= 0 && m < 10) ? "0" : "", m,
                   (s >= 0 && s < 10) ? "0" : "", s);
@@ -103,40 +102,27 @@ void ScoreCounter::OnUpdate() {
 
 // ---- Board counters ----
 
-void JellyCounter::OnCreate() { hud::Own(*this, label); }
+void BoardPieceCounter::OnCreate() { hud::Own(*this, label); }
 
-void JellyCounter::OnEnable() {
+void BoardPieceCounter::OnEnable() {
     lastUpdate = kLongAgo;
     Recount();
 }
 
-void JellyCounter::OnUpdate() { Recount(); }
+void BoardPieceCounter::OnUpdate() { Recount(); }
 
-void JellyCounter::Recount() {
+void BoardPieceCounter::Recount() {
     const float now = time().realtimeSinceStartup();
     if (now - lastUpdate < kCountInterval) return;
     lastUpdate = now;
-    count = CountOnBoard<Jelly>(scene());
+    count = CountPieces();
     Show(label, *this, std::to_string(count));
 }
 
-void BlockCounter::OnCreate() { hud::Own(*this, label); }
+int JellyCounter::CountPieces() const { return CountOnBoard<Jelly>(scene()); }
 
-void BlockCounter::OnEnable() {
-    lastUpdate = kLongAgo;
-    Recount();
-}
-
-void BlockCounter::OnUpdate() { Recount(); }
-
-void BlockCounter::Recount() {
-    const float now = time().realtimeSinceStartup();
-    if (now - lastUpdate < kCountInterval) return;
-    lastUpdate = now;
-    // Block alone: branches and weeds share its base but are not blocks.
-    count = CountOnBoard<Block>(scene());
-    Show(label, *this, std::to_string(count));
-}
+// Block alone: branches and weeds share its base but are not blocks.
+int BlockCounter::CountPieces() const { return CountOnBoard<Block>(scene()); }
 
 // ---- Labels of the current level, set each time shown ----
 

@@ -70,9 +70,9 @@ protected:
     void OnEnable() override;
 };
 
-// Jelly left on the board. Counting searches the scene, so it runs at most
-// every 0.3 s of real time (and at once each time shown).
-class JellyCounter : public engine::Component {
+// A count of one kind of board piece. Counting searches the scene, so it
+// runs at most every 0.3 s of real time (and at once each time shown).
+class BoardPieceCounter : public engine::Component {
 public:
     engine::Ref<engine::Text> label;
     int count = 0;
@@ -82,25 +82,22 @@ protected:
     void OnCreate() override;
     void OnEnable() override;
     void OnUpdate() override;
+    virtual int CountPieces() const = 0;
 
 private:
     void Recount();
 };
 
-// Blocks left on the board (branches and weeds are not blocks), refreshed as the jelly counter is.
-class BlockCounter : public engine::Component {
-public:
-    engine::Ref<engine::Text> label;
-    int count = 0;
-    float lastUpdate = 0;  // seconds of real time
-
+// Jelly left on the board.
+class JellyCounter : public BoardPieceCounter {
 protected:
-    void OnCreate() override;
-    void OnEnable() override;
-    void OnUpdate() override;
+    int CountPieces() const override;
+};
 
-private:
-    void Recount();
+// Blocks left on the board; branches and weeds are not blocks.
+class BlockCounter : public BoardPieceCounter {
+protected:
+    int CountPieces() const override;
 };
 
 // Sugar pieces still to bring down.

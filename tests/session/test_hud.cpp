@@ -37,7 +37,7 @@ struct TimerFormatCase {
 TEST(TimerFormat, WholeMinutesAndSecondsWithTwoDigitsAtLeast) {
     const TimerFormatCase cases[] = {
         {0, "00:00"},    {59.99f, "00:59"}, {60, "01:00"},  {75.9f, "01:15"},      {5, "00:05"},
-        {600, "10:00"},  {6000, "100:00"},  {119.999f, "01:59"}, {3599.5f, "59:59"}, {9.5f, "00:09"},
+        {600, "10:00"},  {6000, "100:00"},  {119.999f, "01:59"}, {3599.5f, "59:59"}, {9.5f, "00:09"}, {-0.0f, "00:00"},
     };
     for (const TimerFormatCase& c : cases) EXPECT_EQ(Timer::ToTimerFormat(c.t), c.text) << "t = " << c.t;
 }
