@@ -25,6 +25,7 @@
 #include "session/ScoreBar.hpp"
 #include "session/SessionAssistant.hpp"
 #include "tests/common/BoardFixture.hpp"
+#include "tests/common/GameFixture.hpp"
 #include "tests/common/SceneFixture.hpp"
 
 namespace {
@@ -541,6 +542,38 @@ TEST_F(HudBoardTest, TheBoardCountersCountTheBoardsJellyAndBlocksOnly) {
     EXPECT_EQ(blocks.count, 2);
     EXPECT_EQ(object.GetComponent<engine::Text>()->text, "3");
     EXPECT_EQ(other.GetComponent<engine::Text>()->text, "2");
+}
+
+}  // namespace
+
+namespace {
+
+class HudGameTest : public testing_support::GameTest {};
+
+// The play screen's own timer, over the session's own clock: silent until ten
+// seconds are left, then one beep a second until the time is out.
+TEST_F(HudGameTest, ThePlayScreenWarnsThroughTheLastTenSecondsOfATimeLevel) {
+    BuildGame({Level(R"({"width": 5, "height": 5, "limitation": "Time", "duraction": 14, "firstStarScore": 100000})")});
+    StartLevel(1);
+    ASSERT_GT(session().timeLeft, 10.5f);
+    ASSERT_EQ(audio().CountOf("TimeWarrning"), 0u);
+    std::vector<float> beepsAt;
+    std::vector<uint64_t> beepFrames;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            while (beepsAt.size() < audio().CountOf("TimeWarrning")) {
+                beepsAt.push_back(session().timeLeft);
+                beepFrames.push_back(scene().time().frameCount());
+            }
+            return session().wait;
+        },
+        60 * 20));
+    EXPECT_EQ(page(), "NoMoreTime");
+    ASSERT_EQ(beepsAt.size(), 10u);
+    EXPECT_LE(beepsAt.front(), 10.0f);
+    EXPECT_GT(beepsAt.front(), 9.7f);
+    EXPECT_GT(beepsAt.back(), 0.0f);
+    for (size_t i = 1; i < beepFrames.size(); ++i) EXPECT_NEAR(double(beepFrames[i] - beepFrames[i - 1]), 60, 1);
 }
 
 }  // namespace
