@@ -1,5 +1,6 @@
 #include "pieces/Bombs.hpp"
 
+#include "board/ContentAssistant.hpp"
 #include "board/FieldAssistant.hpp"
 #include "board/Slot.hpp"
 #include "board/SlotForChip.hpp"
@@ -66,6 +67,10 @@ engine::Routine BombKind::Leave() {
     scene().Destroy(&gameObject());
 }
 
+void BombKind::Blast(const char* effect) {
+    if (ContentAssistant::main) ContentAssistant::main->GetItem(effect, transform().position());
+}
+
 bool BombKind::ClipPlaying() const {
     const auto* animation = GetComponent<engine::Animation>();
     return animation && animation->HasClip(clip_) && animation->IsPlaying(clip_);
@@ -88,6 +93,7 @@ engine::Routine SimpleBomb::DestroyChipFunction() {
     chip->ParentRemove();
     co_await engine::Wait::Seconds(0.1);
 
+    Blast("SimpleBombBlast");
     FieldAssistant::main->JellyCrush(sx, sy);
     // Clockwise from the top.
     NeighborMustDie(sx, sy + 1);
@@ -114,6 +120,7 @@ engine::Routine CrossBomb::DestroyChipFunction() {
 
     FieldAssistant& board = *FieldAssistant::main;
     const int width = board.width(), height = board.height();
+    Blast("CrossBombBlast");
     board.JellyCrush(sx, sy);
     // By coordinates, edge to edge: holes and walls do not stop the line.
     auto strike = [&board](int x, int y) {
@@ -156,6 +163,7 @@ engine::Routine ColorBomb::DestroyChipFunction() {
             if (Chip* piece = target(c, r)) Lightning::CreateLightning(3, &gameObject(), &piece->gameObject(), color);
     co_await engine::Wait::Seconds(0.3);
 
+    Blast("ColorBombBlast");
     // Again, as the board is now: pieces may have fallen in or away during the aim.
     for (int c = 0; c < width; ++c)
         for (int r = 0; r < height; ++r) {

@@ -33,6 +33,8 @@ protected:
     SlotForChip* Start(const char* sound);
     // Lets the bomb's clip end, then removes the bomb.
     engine::Routine Leave();
+    // The flash of the blast, an effect template, where the bomb is.
+    void Blast(const char* effect);
 private:
     const char* creationSound_;
     int coins_;

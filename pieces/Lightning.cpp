@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "board/ContentAssistant.hpp"
-#include "board/FieldAssistant.hpp"
+#include "pieces/ParticleEffect.hpp"
 #include "platform/Animation.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Random.hpp"
@@ -27,11 +27,11 @@ void Lightning::OnStart() {
         l->startColor = color;
         l->endColor = color;
         l->SetPositionCount(bend + 2);
+        width_ = l->startWidth;
         l->SetSortingLayer(sortingLayer);
         l->sortingOrder = sortingOrder;
     }
-    if (FieldAssistant::main)
-        if (engine::GameObject* folder = FieldAssistant::main->slotFolder.get()) gameObject().SetParent(folder);
+    ParticleEffect::KeepWithBoard(gameObject());
 }
 
 void Lightning::OnUpdate() {
@@ -53,8 +53,15 @@ void Lightning::OnUpdate() {
             p = {distance * 0.1f * (2 * r1 - 1), distance * 0.1f * (2 * r2 - 1), 0};
         }
     }
+    Draw();
+}
+
+void Lightning::Draw() {
     engine::LineRenderer* l = line.get();
     if (!l) return;
+    const float strength = std::clamp(transform().localScale().x, 0.0f, 1.0f);
+    l->startColor = l->endColor = engine::Color(color.r, color.g, color.b, color.a * strength);
+    l->startWidth = l->endWidth = width_ * strength;
     l->SetPosition(0, a);
     for (int i = 1; i <= bend; ++i) {
         const float f = std::clamp(static_cast<float>(i) / static_cast<float>(bend + 1), 0.0f, 1.0f);

@@ -14,7 +14,9 @@ class GameObject;
 }  // namespace engine
 
 // A flickering zig-zag bolt between two objects; it fades out once either end
-// is destroyed or hidden.
+// is destroyed or hidden. The bolt's strength is its object's scale x: the
+// fade clip shrinks it, and the line grows thinner and fainter with it (clips
+// colour pictures only, and the line is drawn in world space).
 class Lightning : public engine::Component {
 public:
     // The ends, as objects: a transform cannot be tracked on its own.
@@ -40,4 +42,8 @@ public:
 protected:
     void OnStart() override;
     void OnUpdate() override;
+
+private:
+    void Draw();
+    float width_ = 0;  // the line's width at full strength
 };

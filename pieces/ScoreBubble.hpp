@@ -1,8 +1,33 @@
 #pragma once
-#include "platform/Transform.hpp"
+#include <array>
 
-// The points of a clear, shown briefly above the piece in its colour.
-class ScoreBubble {
+#include "platform/Component.hpp"
+#include "platform/Math.hpp"
+#include "platform/Ref.hpp"
+
+namespace engine {
+class Animation;
+class TextRenderer;
+class Transform;
+}  // namespace engine
+
+// The points a piece earned, shown where it stood in a lighter shade of its
+// colour. The bubble lives as long as its animation plays.
+class ScoreBubble : public engine::Component {
 public:
-    static void Bubbling(int amount, const engine::Transform& at, int id);
+    // Lighter than the pieces' own colours, so the number reads over them.
+    static const std::array<engine::Color, 6> colors;
+
+    engine::Ref<engine::TextRenderer> text;  // the label, linked by the template
+    engine::Ref<engine::Animation> animationc;
+    int colorID = 0;
+    int score = 0;
+
+    // A new bubble of `score` points in the colour of id at the transform's position.
+    static void Bubbling(int score, const engine::Transform& trans, int id);
+
+protected:
+    void OnCreate() override;
+    void OnStart() override;
+    void OnUpdate() override;
 };

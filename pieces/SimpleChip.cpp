@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "board/Chip.hpp"
+#include "board/ContentAssistant.hpp"
+#include "board/FieldAssistant.hpp"
+#include "pieces/SetSortingLayer.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Random.hpp"
 #include "platform/Renderers.hpp"
@@ -28,6 +31,11 @@ engine::Routine PlayFlyOff(ChipKind& kind, FlyOff settings) {
     const Vector3 impuls = Vector3(r1, r2, 0) + chip.impulse;
     chip.impulse = Vector3(0.0f);
     if (auto* sprite = kind.GetComponent<engine::SpriteRenderer>()) sprite->SetSortingLayer("Foreground");
+    if (settings.frontChildren)
+        if (auto* layer = kind.GetComponentInChildren<SetSortingLayer>()) {
+            layer->sortingLayerName = "Foreground";
+            layer->Refresh();
+        }
     const float rotationSpeed = engine::Random::Range(-settings.rotationLimit, settings.rotationLimit);
     const float growSpeed = engine::Random::Range(0.2f, 0.8f);
 
@@ -50,4 +58,10 @@ engine::Routine PlayFlyOff(ChipKind& kind, FlyOff settings) {
     }
 }
 
-engine::Routine SimpleChip::DestroyChipFunction() { return PlayFlyOff(*this, FlyOff{}); }
+engine::Routine SimpleChip::DestroyChipFunction() {
+    // Shards of its colour burst where the piece was cleared, while the piece itself flies off.
+    if (chip && chip->id >= 0 && chip->id < 6 && ContentAssistant::main)
+        ContentAssistant::main->GetItem("SimpleChipCrush" + FieldAssistant::chipTypes[static_cast<size_t>(chip->id)],
+                                        transform().position());
+    return PlayFlyOff(*this, FlyOff{});
+}

@@ -15,5 +15,7 @@ protected:
 struct FlyOff {
     float firstWait = 0.1f;
     float rotationLimit = 720;
+    // Also brings the first SetSortingLayer on the piece or below it to the front.
+    bool frontChildren = true;
 };
 engine::Routine PlayFlyOff(ChipKind& kind, FlyOff settings);

@@ -6,7 +6,7 @@
 #include "session/SessionAssistant.hpp"
 
 engine::Routine SugarChip::DestroyChipFunction() {
-    return PlayFlyOff(*this, FlyOff{.firstWait = 0.2f, .rotationLimit = 30});
+    return PlayFlyOff(*this, FlyOff{.firstWait = 0.2f, .rotationLimit = 30, .frontChildren = false});
 }
 
 void SugarChip::OnUpdate() {

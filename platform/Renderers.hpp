@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,18 +94,53 @@ private:
     std::deque<Point> points_;
 };
 
-// A one-shot burst of `count` particles emitted over `duration`, each living
-// `startLifetime`. It is playing from Play until duration + startLifetime
-// seconds of game time have passed; the state is computed from the clock, so
-// the burst costs nothing per frame.
+// A one-shot burst of `count` particles emitted evenly over `duration`, each
+// living up to `startLifetime`. It is playing from Play until duration +
+// startLifetime seconds of game time have passed. Everything about a particle
+// (where it flies, how it turns, fades and shrinks) is worked out from the
+// clock and the burst's seed, never from the game's random generator: the
+// burst costs nothing per frame and draws the same on every run.
 class ParticleBurst : public Renderer {
 public:
+    struct Particle {
+        Vector3 position;  // world
+        Vector2 size;      // world units, the object's scale included
+        float rotation;    // degrees, anticlockwise
+        Color color;
+    };
+
     float duration = 1.0f;
     float startLifetime = 0.5f;
     int count = 10;
-    float startSpeed = 1.0f;
-    float startSize = 0.1f;
-    Color color{1.0f};
+    float startSpeed = 1.0f;  // world units per second
+    float startSize = 0.1f;   // height in world units before the object's scale
+    Color color{1.0f};        // at birth
+    // At the end of a particle's life; unset, the start colour fully faded out.
+    std::optional<Color> endColor;
+    // Height at the end of a particle's life; unset, the start size.
+    std::optional<float> endSize;
+    float aspect = 1.0f;  // width over height: below 1 for shards and drops
+    // Pull towards -y in world units per second squared (dust falls, sparks do not).
+    float gravity = 0.0f;
+    // Particles leave in `arms` cones evenly spaced round the circle, the first
+    // centred on `direction` (degrees, anticlockwise from +x), each `spreadAngle`
+    // wide: 1 arm of 360 is all round, 4 narrow arms make a cross.
+    int arms = 1;
+    float direction = 90.0f;
+    float spreadAngle = 360.0f;
+    // Shares of a particle's speed and life that may be taken off at random (0..1).
+    float speedVariation = 0.0f;
+    float lifetimeVariation = 0.0f;
+    float spin = 0.0f;  // the fastest turn, degrees per second, either way
+    // Each particle points where it flies (streaks) instead of a turn of its own.
+    bool alignToFlight = false;
+    // Each particle shows this picture tinted by its colour; empty, a soft square.
+    std::string picture;
+    // Glows: its colours add to what lies under it.
+    bool additive = false;
+    // Together with the object's creation number, so two bursts of one
+    // template do not look alike.
+    uint32_t seed = 0;
     bool playOnStart = true;  // plays on its first frame unless played or stopped before
 
     void Play();
@@ -112,6 +149,10 @@ public:
     bool isPlaying() const;
     // Game seconds since Play, or 0 when not playing.
     double elapsed() const;
+    // The particles alive now, in emission order; none when not playing.
+    std::vector<Particle> Particles() const;
+    // The particles alive `seconds` after Play; the drawing and Particles use this.
+    std::vector<Particle> ParticlesAt(double seconds) const;
 
 protected:
     void OnStart() override;

@@ -2,32 +2,86 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/Renderers.hpp"
-#include "platform/Transform.hpp"
 #include "platform/sdl/SdlUi.hpp"
 
 namespace engine {
+namespace {
+
+constexpr int kHaloSides = 12;
+
+// A disc fading from `colour` at the centre to nothing at the rim: the glow of a spark.
+void Halo(SDL_Renderer* renderer, Vector2 centre, float radius, SDL_Color colour) {
+    if (!renderer || radius < 0.5f) return;
+    SDL_Color rim = colour;
+    rim.a = 0;
+    std::vector<SDL_Vertex> v;
+    v.reserve(kHaloSides * 3);
+    auto vertex = [](Vector2 p, SDL_Color c) { return SDL_Vertex{{p.x, p.y}, c, {0, 0}}; };
+    for (int i = 0; i < kHaloSides; ++i) {
+        const float a0 = 6.2831853f * static_cast<float>(i) / kHaloSides;
+        const float a1 = 6.2831853f * static_cast<float>(i + 1) / kHaloSides;
+        v.push_back(vertex(centre, colour));
+        v.push_back(vertex(centre + Vector2(std::cos(a0), std::sin(a0)) * radius, rim));
+        v.push_back(vertex(centre + Vector2(std::cos(a1), std::sin(a1)) * radius, rim));
+    }
+    SDL_RenderGeometry(renderer, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
+}
+
+// Sets the renderer's blending for one burst and puts the old one back.
+class BlendScope {
+public:
+    BlendScope(SDL_Renderer* renderer, bool additive) : renderer_(additive ? renderer : nullptr) {
+        if (!renderer_) return;
+        SDL_GetRenderDrawBlendMode(renderer_, &old_);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_ADD);
+    }
+    ~BlendScope() {
+        if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, old_);
+    }
+    BlendScope(const BlendScope&) = delete;
+    BlendScope& operator=(const BlendScope&) = delete;
+
+private:
+    SDL_Renderer* renderer_;
+    SDL_BlendMode old_ = SDL_BLENDMODE_BLEND;
+};
+
+}  // namespace
 
 void DrawParticles(const ParticleBurst& b, const ParticleDrawing& draw) {
-    if (!b.isPlaying() || b.count <= 0) return;
-    const Transform& t = b.transform();
-    const float scale = t.lossyScale().x;
-    const double elapsed = b.elapsed();
-    const Vector2 origin = draw.screen(t.position());
-    for (int i = 0; i < b.count; ++i) {
-        // Emitted evenly over the duration, each in its own direction (the golden angle apart).
-        const double born = b.duration * i / b.count;
-        const double age = elapsed - born;
-        if (age < 0 || age > b.startLifetime) continue;
-        const double angle = i * 2.39996323;
-        const float distance = static_cast<float>(b.startSpeed * age) * draw.pixelsPerUnit * scale;
-        const Vector2 at = origin + Vector2(std::cos(angle), std::sin(angle)) * distance;
-        Color colour = b.color;
-        colour.a *= static_cast<float>(1.0 - age / std::max(b.startLifetime, 1e-3f));
-        const float size = b.startSize * draw.pixelsPerUnit * scale;
-        draw.quad(at, {size, size}, 0, ToSdl(colour));
+    const std::vector<ParticleBurst::Particle> particles = b.Particles();
+    if (particles.empty()) return;
+    int width = 0, height = 0;
+    SDL_Texture* texture = !b.picture.empty() && draw.picture ? draw.picture(b.picture, width, height) : nullptr;
+    if (texture && (width <= 0 || height <= 0)) texture = nullptr;
+    if (texture) SDL_SetTextureBlendMode(texture, b.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+    const BlendScope blend(draw.renderer, b.additive);
+    for (const ParticleBurst::Particle& p : particles) {
+        const SDL_Color colour = ToSdl(p.color);
+        if (colour.a == 0) continue;
+        const Vector2 at = draw.screen(p.position);
+        const Vector2 size = p.size * draw.pixelsPerUnit;
+        // The world turns anticlockwise, SDL clockwise on a y-down screen.
+        const float degrees = -p.rotation;
+        if (texture) {
+            const float w = size.x * static_cast<float>(width) / static_cast<float>(height), h = size.y;
+            const SDL_FRect dst{at.x - w / 2, at.y - h / 2, w, h};
+            SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
+            SDL_SetTextureAlphaMod(texture, colour.a);
+            SDL_RenderCopyExF(draw.renderer, texture, nullptr, &dst, degrees, nullptr, SDL_FLIP_NONE);
+            continue;
+        }
+        if (b.additive) {
+            SDL_Color glow = colour;
+            glow.a = static_cast<Uint8>(colour.a * 0.45f);
+            Halo(draw.renderer, at, std::max(size.x, size.y) * 1.2f, glow);
+        }
+        draw.quad(at, size, degrees, colour);
     }
+    if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
 }
 
 }  // namespace engine

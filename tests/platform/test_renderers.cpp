@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/Random.hpp"
 #include "platform/Renderers.hpp"
 #include "platform/Routine.hpp"
 #include "platform/Scene.hpp"
@@ -162,6 +165,88 @@ TEST_F(RenderersTest, ParticleBurstPlaysForDurationPlusLifetimeOfGameTime) {
     idle.playOnStart = false;
     RunFrames(2);
     EXPECT_FALSE(idle.isPlaying());
+}
+
+// The angle a particle has flown from its burst, in degrees [0, 360).
+float FlightAngle(const ParticleBurst& burst, const ParticleBurst::Particle& p) {
+    const Vector3 d = p.position - burst.transform().position();
+    const float degrees = glm::degrees(std::atan2(d.y, d.x));
+    return degrees < 0 ? degrees + 360 : degrees;
+}
+
+TEST_F(RenderersTest, ParticlesAreWorkedOutFromTheClockAndTheSeedAlone) {
+    GameObject& o = scene().CreateObject("blast");
+    o.transform().SetPosition({2, 1, 0});
+    ParticleBurst& burst = o.AddComponent<ParticleBurst>();
+    burst.duration = 0;
+    burst.startLifetime = 1;
+    burst.count = 40;
+    burst.startSpeed = 2;
+    burst.speedVariation = 0.5f;
+    burst.arms = 4;
+    burst.direction = 0;
+    burst.spreadAngle = 10;
+    burst.seed = 3;
+    RunFrame();
+
+    // Nothing is drawn from the game's generator: its stream is where a fresh seed puts it.
+    engine::Random::Seed(99);
+    const uint32_t fresh = engine::Random::NextRaw();
+    engine::Random::Seed(99);
+    const auto early = burst.ParticlesAt(0.25);
+    EXPECT_EQ(engine::Random::NextRaw(), fresh);
+    ASSERT_EQ(early.size(), 40u);
+    std::set<int> armsSeen;
+    for (const auto& p : early) {
+        const float angle = FlightAngle(burst, p);
+        const int arm = static_cast<int>(std::lround(angle / 90)) % 4;
+        armsSeen.insert(arm);
+        EXPECT_LE(std::abs(angle - 90.0f * static_cast<float>(std::lround(angle / 90))), 5.0f + 1e-3f) << angle;
+        const float travelled = glm::distance(p.position, o.transform().position());
+        EXPECT_GE(travelled, 0.25f - 1e-5f) << "at least half speed";
+        EXPECT_LE(travelled, 0.5f + 1e-5f);
+    }
+    EXPECT_EQ(armsSeen.size(), 4u) << "a cross of four jets";
+
+    // The same burst at the same time is the same picture; another seed another.
+    const auto again = burst.ParticlesAt(0.25);
+    EXPECT_EQ(again[7].position, early[7].position);
+    EXPECT_EQ(again[7].rotation, early[7].rotation);
+    burst.seed = 4;
+    EXPECT_NE(burst.ParticlesAt(0.25)[7].position, early[7].position);
+}
+
+TEST_F(RenderersTest, ParticlesFallFadeAndShrinkOverTheirLives) {
+    GameObject& o = scene().CreateObject("dust");
+    ParticleBurst& burst = o.AddComponent<ParticleBurst>();
+    burst.duration = 1;  // one particle every 0.25 s
+    burst.startLifetime = 0.5f;
+    burst.count = 4;
+    burst.startSpeed = 0;
+    burst.startSize = 0.2f;
+    burst.endSize = 0.1f;
+    burst.gravity = 4;
+    burst.color = {1, 0.5f, 0, 1};
+    o.transform().SetLocalScale(Vector3(2));
+    RunFrame();
+
+    // At 0.6 s the first particle (born at 0) is gone, the second is 0.35 s old, the third 0.1 s.
+    const auto particles = burst.ParticlesAt(0.6);
+    ASSERT_EQ(particles.size(), 2u);
+    const auto& older = particles[0];
+    EXPECT_NEAR(older.position.y, -0.5f * 4 * 0.35f * 0.35f * 2, 1e-4f) << "falls with gravity, scaled with the object";
+    EXPECT_NEAR(older.size.y, (0.2f - 0.1f * 0.7f) * 2, 1e-4f);
+    EXPECT_NEAR(older.color.a, 0.3f, 1e-4f) << "unset, the end colour is the start colour faded out";
+    EXPECT_EQ(older.color.g, 0.5f);
+
+    burst.endColor = engine::Color(0, 0, 1, 1);
+    const auto tinted = burst.ParticlesAt(0.6);
+    EXPECT_NEAR(tinted[0].color.b, 0.7f, 1e-4f);
+    EXPECT_NEAR(tinted[0].color.a, 1.0f, 1e-4f);
+
+    EXPECT_TRUE(burst.ParticlesAt(1.6).empty()) << "all gone after duration + lifetime";
+    burst.Stop();
+    EXPECT_TRUE(burst.Particles().empty()) << "a stopped burst shows nothing";
 }
 
 }  // namespace
