@@ -109,10 +109,10 @@ void GoalBox(engine::Scene& scene, GameObject& hud) {
 // The row of booster buttons; each shows its stock in a badge. The row hides
 // the buttons the level's limit does not offer.
 void BoosterRow(engine::Scene& scene, GameObject& panel, Shop& shop) {
-    GameObject& row = kit::Plate(scene, panel, "Boosters", Bottom({0, 40}, {1000, 200}));
+    GameObject& row = kit::Plate(scene, panel, "Boosters", Bottom({0, 48}, {984, 200}));
     auto& layout = row.AddComponent<engine::HorizontalLayoutGroup>();
     layout.spacing = 24;
-    layout.padding.left = 27;
+    layout.padding.left = 19;
     layout.padding.top = 15;
     const std::vector<Limitation> any{Limitation::Moves, Limitation::Time};
     struct Spec {
@@ -160,7 +160,7 @@ void BuildPlayScreen(engine::Scene& scene, GameObject& panel, Shop& shop) {
     coinLabel.alignment = engine::Text::Align::Left;
     shop.CoinIG = &coinLabel;
 
-    GameObject& hud = kit::Plate(scene, panel, "Hud", Top({0, -200}, {1000, 280}));
+    GameObject& hud = kit::Plate(scene, panel, "Hud", Top({0, -200}, {984, 280}));
     LimitBox(scene, hud);
     ScoreBox(scene, hud);
     GoalBox(scene, hud);

@@ -99,7 +99,7 @@ void BuildLevelMap(engine::Scene& scene, GameObject& map, const std::vector<Leve
     // Made after the buttons, which it orders by height as it is created.
     scene.BeginCreation();
     view.AddComponent<LevelMapOptimizer>().scrollRect = &scroll;
-    GameObject& bar = kit::Plate(scene, map, "TopBar", Top({0, -36}, {1000, 170}));
+    GameObject& bar = kit::Plate(scene, map, "TopBar", Top({0, -48}, {984, 170}));
     ShowsPage(kit::IconButton(scene, bar, "MapBackButton", "IconBack", {{0, 0.5f}, {20, 0}, {130, 130}, {0, 0.5f}}),
               "MainMenu");
     kit::Caption(scene, bar, "Title", "Levels", kit::kLarge, Centre({0, 0}, {500, 100}));

@@ -140,7 +140,7 @@ void BuildShopScreen(engine::Scene& scene, GameObject& panel, Shop& shop) {
 
 void BuildPauseMenu(engine::Scene& scene, GameObject& panel) {
     kit::Dim(panel);
-    GameObject& card = kit::Card(scene, panel, "Card", "Paused", Centre({0, 0}, {820, 900}));
+    GameObject& card = kit::Card(scene, panel, "Card", "Paused", Centre({0, 0}, {820, 980}));
     ShowsPage(kit::TextButton(scene, card, "ResumeButton", "Resume", kit::ButtonStyle::Go, Top({0, -200}, {600, 170})),
               "Field");
     CallsSession(kit::TextButton(scene, card, "RestartButton", "Restart", kit::ButtonStyle::Neutral,
@@ -148,7 +148,7 @@ void BuildPauseMenu(engine::Scene& scene, GameObject& panel) {
                  [](SessionAssistant& s) { s.RestartLevel(); });
     CallsSession(kit::TextButton(scene, card, "QuitButton", "Map", kit::ButtonStyle::Leave, Top({0, -580}, {600, 150})),
                  [](SessionAssistant& s) { s.Quit(); });
-    MusicButton(scene, card, Bottom({0, 40}, {130, 130}));
+    MusicButton(scene, card, Bottom({0, 50}, {130, 130}));
 }
 
 void BuildOfferPopup(engine::Scene& scene, GameObject& panel, bool time) {
@@ -208,8 +208,11 @@ void BuildEndPopup(engine::Scene& scene, GameObject& panel, bool won, bool last)
 
 void BuildBoosterPage(engine::Scene& scene, GameObject& panel, std::string hint) {
     panel.AddComponent<engine::RectTransform>().Stretch();
-    GameObject& plate = kit::Plate(scene, panel, "Hint", Bottom({0, 48}, {1000, 200}));
-    kit::Caption(scene, plate, "HintText", std::move(hint), kit::kBody, {{0, 0.5f}, {40, 0}, {700, 160}, {0, 0.5f}})
+    // Over the booster row, which waits while a booster is at work.
+    GameObject& plate = kit::Node(scene, panel, "Hint", Bottom({0, 48}, {984, 200}));
+    kit::Picture(plate, "Panel", kit::colour::kCream, true).raycastTarget = true;
+    kit::Label(scene, plate, "HintText", std::move(hint), kit::kBody, kit::colour::kInk,
+               {{0, 0.5f}, {40, 0}, {680, 170}, {0, 0.5f}}, false)
         .wrap = true;
     ShowsPage(kit::TextButton(scene, plate, "CancelButton", "Cancel", kit::ButtonStyle::Grey,
                               {{1, 0.5f}, {-24, 0}, {230, 130}, {1, 0.5f}}),

@@ -140,7 +140,8 @@ GameObject& Card(engine::Scene& scene, GameObject& parent, std::string name, std
 
 GameObject& Plate(engine::Scene& scene, GameObject& parent, std::string name, const Place& place) {
     GameObject& plate = Node(scene, parent, std::move(name), place);
-    Picture(plate, "HudPlate", colour::kPlate, true);
+    // Presses on a plate stop there: nothing behind it takes them.
+    Picture(plate, "HudPlate", colour::kPlate, true).raycastTarget = true;
     return plate;
 }
 

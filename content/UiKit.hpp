@@ -80,7 +80,8 @@ void OnClick(engine::Button& button, std::function<void()> action);
 // A cream card with a coloured ribbon carrying its title ("Title").
 engine::GameObject& Card(engine::Scene& scene, engine::GameObject& parent, std::string name, std::string title,
                          const Place& place);
-// A dark translucent plate (the HUD's and the board's).
+// A dark translucent plate (the HUD's and the board's); it takes the
+// presses on it, so nothing behind it does.
 engine::GameObject& Plate(engine::Scene& scene, engine::GameObject& parent, std::string name, const Place& place);
 // The dimmed backdrop behind a popup, as the popup's own picture: larger
 // than the screen so the popup's grow clip never uncovers an edge, and a

@@ -11,6 +11,7 @@
 #include "platform/Renderers.hpp"
 #include "platform/Routine.hpp"
 #include "platform/Scene.hpp"
+#include "platform/ui/RectTransform.hpp"
 #include "tests/common/SceneFixture.hpp"
 
 using engine::AnimatedProperty;
@@ -458,6 +459,32 @@ TEST_F(AnimationTest, AClipReplacedAtAnyPositionLeavesTheOthersAlone) {
         EXPECT_EQ(o.transform().localPosition().x, 0) << "replaced " << names[replaced];
         EXPECT_TRUE(anim.IsPlaying(names[replaced]));
     }
+}
+
+}  // namespace
+
+namespace {
+
+class UiAnimationTest : public testing_support::SceneTest {};
+
+// A screen's slide clip moves the rectangle the UI lays out and draws.
+TEST_F(UiAnimationTest, AnchoredPositionCurvesMoveTheRectTransform) {
+    engine::GameObject& panel = scene().CreateObject("panel");
+    auto& rect = panel.AddComponent<engine::RectTransform>();
+    rect.anchoredPosition = {5, 7};
+    Animation& player = panel.AddComponent<Animation>();
+    AnimationClip slide = Clip("Slide", 0.5f, WrapMode::Once);
+    slide.Curve(AnimatedProperty::AnchoredPositionX, {{0, 1080}, {0.5f, 0}});
+    ASSERT_TRUE(player.AddClip(slide));
+    ASSERT_TRUE(player.Play("Slide"));
+    RunFrame();
+    EXPECT_FLOAT_EQ(rect.anchoredPosition.x, 1080);
+    EXPECT_FLOAT_EQ(rect.anchoredPosition.y, 7) << "an axis without a curve stays";
+    RunSeconds(0.25);
+    EXPECT_NEAR(rect.anchoredPosition.x, 540, 40);
+    RunSeconds(0.5);
+    EXPECT_FLOAT_EQ(rect.anchoredPosition.x, 0);
+    EXPECT_EQ(player.anchoredPosition, rect.anchoredPosition);
 }
 
 }  // namespace

@@ -137,3 +137,26 @@ TEST_F(UiLayoutTest, GridFillsRowsAndFitsItsHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+// A popup's grow clip scales its object: it and everything in it shrink
+// toward its pivot, and the ray cast finds them where they are drawn.
+TEST_F(UiLayoutTest, AScaledRectangleShrinksWithItsChildrenAboutItsPivot) {
+    RectTransform& popup = Widget("Popup", nullptr, {540, 960}, {800, 1000});
+    RectTransform& button = Widget("Button", &popup.gameObject(), {100, 100}, {200, 100});
+    button.SetAnchors({0, 0}, {0, 0});
+    popup.transform().SetLocalScale({0.5f, 0.5f, 1});
+    RunFrame();
+    ExpectRect(popup.rect(), {340, 710}, {400, 500}, "the popup, about its centre");
+    // The button's centre was 100 units in from the popup's corner; now half that.
+    ExpectRect(button.rect(), {340, 735}, {100, 50}, "the button inside it");
+    ExpectRect(button.layoutRect(), {140, 510}, {200, 100}, "where the anchors alone put it");
+    EXPECT_EQ(engine::RaycastAll(scene(), {390, 760}).front(), &button.gameObject());
+    EXPECT_TRUE(engine::RaycastAll(scene(), {145, 515}).empty()) << "nothing is left at the unscaled place";
+
+    popup.transform().SetLocalScale({1, 1, 1});
+    ExpectRect(button.rect(), {140, 510}, {200, 100}, "back at full size");
+}
+
+}  // namespace
