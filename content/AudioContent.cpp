@@ -1,5 +1,7 @@
 #include "content/AudioContent.hpp"
 
+#include "content/Music.hpp"
+#include "content/SoundEffects.hpp"
 #include "session/AudioAssistant.hpp"
 
 void SetUpAudio(AudioAssistant& audio) {
@@ -22,4 +24,23 @@ void SetUpAudio(AudioAssistant& audio) {
     audio.menuMusic = "MenuMusic";
     audio.fieldMusic = "FieldMusic";
     audio.musicVolume = 1;
+}
+
+engine::SoundBank GameSoundBank(std::string soundFont) {
+    engine::SoundBank bank;
+    bank.soundFont = std::move(soundFont);
+    // Effects are written at 60 beats a minute, so their beats are the renderer's seconds.
+    for (const SoundEffect& effect : GameSoundEffects()) {
+        engine::EffectSound sound{effect.name, {}, {}, static_cast<float>(effect.seconds), effect.level, {}};
+        for (const Part& part : effect.parts) {
+            sound.channels.push_back({part.channel, part.program, part.volume, part.pan, part.reverb});
+            for (const Note& n : part.notes)
+                sound.notes.push_back({static_cast<float>(n.beat), static_cast<float>(n.beats), part.channel, n.key, n.velocity});
+        }
+        for (const NoiseBurst& n : effect.noise)
+            sound.noise.push_back({static_cast<float>(n.at), static_cast<float>(n.seconds), static_cast<float>(n.cutoffHz), n.level});
+        bank.effects.push_back(std::move(sound));
+    }
+    for (const MusicTrack& track : {MenuMusicTrack(), FieldMusicTrack()}) bank.music.push_back({track.name, WriteMidiFile(track)});
+    return bank;
 }

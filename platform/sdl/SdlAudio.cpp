@@ -4,16 +4,24 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include <fluidsynth.h>
 
 #include "platform/Log.hpp"
+#include "platform/sdl/EffectRenderer.hpp"
 
 namespace engine {
 
 namespace {
 
 constexpr int kRate = 44100;
-constexpr int kMusicChannel = 0;  // reserved, so effects never take it
+constexpr int kEffectChannels = 16;
+// A new clip comes in over a few milliseconds, so a switch at full volume does not click.
+constexpr int kMusicDeclickMs = 40;
 constexpr double kPi = 3.14159265358979323846;
 
 // FNV-1a: the same name gives the same sound on every run and machine.
@@ -44,6 +52,12 @@ void AddNote(std::vector<float>& out, size_t start, size_t length, double hz, fl
         out[start + i] += static_cast<float>(gain * envelope * fade * wave);
     }
 }
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+int MixerVolume(float volume) { return static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)); }
 
 std::vector<int16_t> ToStereo(const std::vector<float>& mono) {
     std::vector<int16_t> out(mono.size() * 2);
@@ -94,75 +108,220 @@ SdlAudio::SdlAudio() {
         Mix_CloseAudio();
         return;
     }
-    Mix_AllocateChannels(16);
-    Mix_ReserveChannels(1);
+    // Music is a MIDI stream of its own, so every channel is for effects.
+    Mix_AllocateChannels(kEffectChannels);
     open_ = true;
 }
 
 SdlAudio::~SdlAudio() {
+    cancel_ = true;
+    if (worker_) SDL_WaitThread(worker_, nullptr);
     if (open_) {
+        Mix_HaltMusic();
         Mix_HaltChannel(-1);
-        for (auto* cache : {&effects_, &tunes_})
-            for (auto& [name, sound] : *cache)
+        for (auto& [name, music] : music_) Mix_FreeMusic(music);
+        for (auto* sounds : {&rendered_, &tones_})
+            for (auto& [name, sound] : *sounds)
                 if (sound->chunk) Mix_FreeChunk(sound->chunk);
         Mix_CloseAudio();
     }
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-Mix_Chunk* SdlAudio::Chunk(std::unordered_map<std::string, std::unique_ptr<Sound>>& cache, std::string_view name,
-                           bool tune) {
-    auto it = cache.find(std::string(name));
-    if (it == cache.end()) {
+void SdlAudio::Load(SoundBank bank) {
+    Load([bank = std::move(bank)] { return bank; });
+}
+
+void SdlAudio::Load(std::function<SoundBank()> makeBank) {
+    if (loadCalled_) {
+        Log::Warning("Audio", "the sounds are loaded once; a second bank is ignored");
+        return;
+    }
+    loadCalled_ = true;
+    if (!open_) return;
+    makeBank_ = std::move(makeBank);
+    loading_ = true;
+    worker_ = SDL_CreateThread(&SdlAudio::RunWorker, "sounds", this);
+    if (!worker_) {
+        Log::Warning("Audio", std::string("no thread to load the sounds on: ") + SDL_GetError());
+        loading_ = false;
+    }
+}
+
+int SdlAudio::RunWorker(void* self) {
+    static_cast<SdlAudio*>(self)->LoadOnWorker();
+    return 0;
+}
+
+void SdlAudio::LoadOnWorker() {
+    Sounds rendered;
+    std::map<std::string, Mix_Music*, std::less<>> music;
+    std::vector<std::string> problems;
+    LoadReport report;
+    auto publish = [&] {
+        std::lock_guard lock(musicMutex_);
+        rendered_ = std::move(rendered);
+        music_ = std::move(music);
+        problems_ = std::move(problems);
+        report_ = report;
+        loaded_.store(true, std::memory_order_release);
+        ApplyMusic(false);
+    };
+
+    SoundBank bank;
+    try {
+        bank = makeBank_();
+    } catch (const std::exception& e) {
+        problems.push_back(std::string("the game's sounds could not be composed: ") + e.what());
+        return publish();
+    }
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(bank.soundFont, missing) || !fluid_is_soundfont(bank.soundFont.c_str())) {
+        problems.push_back("no soundfont at \"" + bank.soundFont +
+                           "\" (TESSAROO_SOUNDFONT names another): effects are plain tones and the music is silent");
+        return publish();
+    }
+    // The mixer's MIDI player reads the soundfont path when a clip is loaded.
+    Mix_SetSoundFonts(bank.soundFont.c_str());
+
+    EffectRenderer renderer(bank.soundFont);
+    report.soundFontMs = renderer.loadMilliseconds();
+    if (!renderer.ok()) problems.push_back(renderer.error() + ": effects are plain tones");
+    const auto effectsStart = std::chrono::steady_clock::now();
+    for (const EffectSound& effect : bank.effects) {
+        if (cancel_ || !renderer.ok()) break;
         auto sound = std::make_unique<Sound>();
-        sound->samples = tune ? SynthesiseTune(name) : SynthesiseEffect(name);
-        // The chunk points into the samples, which live as long as the cache entry.
+        sound->samples = renderer.Render(effect);
+        if (sound->samples.empty()) {
+            problems.push_back(renderer.error());
+            continue;
+        }
+        // The chunk points into the samples, which live as long as the map entry.
         sound->chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(sound->samples.data()),
                                          static_cast<Uint32>(sound->samples.size() * sizeof(int16_t)));
-        it = cache.emplace(std::string(name), std::move(sound)).first;
+        rendered[effect.name] = std::move(sound);
+    }
+    report.effectsMs = MillisecondsSince(effectsStart);
+    report.effects = rendered.size();
+
+    const auto musicStart = std::chrono::steady_clock::now();
+    for (const MusicSound& clip : bank.music) {
+        if (cancel_) break;
+        SDL_RWops* bytes = SDL_RWFromConstMem(clip.midi.data(), static_cast<int>(clip.midi.size()));
+        Mix_Music* loadedMusic = bytes ? Mix_LoadMUS_RW(bytes, 1) : nullptr;
+        if (!loadedMusic) {
+            problems.push_back("the music \"" + clip.name + "\" could not be loaded: " + Mix_GetError());
+            continue;
+        }
+        if (auto old = music.find(clip.name); old != music.end()) Mix_FreeMusic(old->second);
+        music[clip.name] = loadedMusic;
+    }
+    report.musicMs = MillisecondsSince(musicStart);
+    report.music = music.size();
+    publish();
+}
+
+bool SdlAudio::isLoaded() const { return !loading_ || loaded_.load(std::memory_order_acquire); }
+
+void SdlAudio::WaitUntilLoaded() {
+    if (worker_) SDL_WaitThread(worker_, nullptr);
+    worker_ = nullptr;
+    AnnounceLoad();
+}
+
+void SdlAudio::AnnounceLoad() {
+    if (announced_ || !loading_ || !loaded_.load(std::memory_order_acquire)) return;
+    announced_ = true;
+    for (const std::string& problem : problems_) Log::Warning("Audio", problem);
+    if (report_.effects == 0 && report_.music == 0) return;
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "sounds ready: soundfont read in %.0f ms, %zu effects rendered in %.0f ms, %zu music clips loaded in %.0f ms",
+                  report_.soundFontMs, report_.effects, report_.effectsMs, report_.music, report_.musicMs);
+    Log::Info("Audio", line);
+    if (skipped_ > 0) Log::Info("Audio", std::to_string(skipped_) + " effects asked for while loading were skipped");
+}
+
+const std::vector<int16_t>* SdlAudio::EffectSamples(std::string_view name) const {
+    if (!loaded_.load(std::memory_order_acquire)) return nullptr;
+    auto it = rendered_.find(name);
+    return it == rendered_.end() ? nullptr : &it->second->samples;
+}
+
+bool SdlAudio::HasMusic(std::string_view name) const {
+    return loaded_.load(std::memory_order_acquire) && music_.find(name) != music_.end();
+}
+
+Mix_Chunk* SdlAudio::Tone(std::string_view name) {
+    auto it = tones_.find(name);
+    if (it == tones_.end()) {
+        auto sound = std::make_unique<Sound>();
+        sound->samples = SynthesiseEffect(name);
+        sound->chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(sound->samples.data()),
+                                         static_cast<Uint32>(sound->samples.size() * sizeof(int16_t)));
+        it = tones_.emplace(std::string(name), std::move(sound)).first;
     }
     return it->second->chunk;
 }
 
 void SdlAudio::PlayEffect(std::string_view clip, float volume, std::string_view) {
     if (!open_ || clip.empty()) return;
-    Mix_Chunk* chunk = Chunk(effects_, clip, false);
+    if (loading_ && !loaded_.load(std::memory_order_acquire)) {
+        if (skipped_++ == 0) Log::Info("Audio", "sounds are still loading: effects are skipped until they are ready");
+        return;
+    }
+    AnnounceLoad();
+    auto it = rendered_.find(clip);
+    Mix_Chunk* chunk = it != rendered_.end() ? it->second->chunk : Tone(clip);
     if (!chunk) return;
     const int channel = Mix_PlayChannel(-1, chunk, 0);
-    if (channel >= 0) Mix_Volume(channel, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+    if (channel >= 0) Mix_Volume(channel, MixerVolume(std::clamp(volume, 0.0f, 1.0f)));
 }
 
-void SdlAudio::StartMusicChannel() {
-    if (!open_) return;
-    Mix_HaltChannel(kMusicChannel);
-    if (!musicPlaying_ || musicClip_.empty()) return;
-    if (Mix_Chunk* chunk = Chunk(tunes_, musicClip_, true)) {
-        Mix_Volume(kMusicChannel, static_cast<int>(musicVolume_ * MIX_MAX_VOLUME));
-        Mix_PlayChannel(kMusicChannel, chunk, -1);
-    }
+void SdlAudio::ApplyMusic(bool restart) {
+    if (!open_ || !loaded_.load(std::memory_order_acquire)) return;
+    Mix_Music* wanted = nullptr;
+    if (musicPlaying_)
+        if (auto it = music_.find(musicClip_); it != music_.end()) wanted = it->second;
+    if (wanted == playing_ && !restart) return;
+    // Never a fade-out here: the mixer would hold the next fade-in until it ends.
+    // The game fades the volume down itself before it changes the clip.
+    if (playing_) Mix_HaltMusic();
+    playing_ = nullptr;
+    if (!wanted) return;
+    Mix_VolumeMusic(MixerVolume(musicVolume_));
+    if (Mix_FadeInMusic(wanted, -1, kMusicDeclickMs) == 0) playing_ = wanted;
 }
 
 void SdlAudio::SetMusicClip(std::string_view clip) {
+    AnnounceLoad();
+    std::lock_guard lock(musicMutex_);
     if (clip == musicClip_) return;
     musicClip_ = std::string(clip);
     if (musicClip_.empty()) musicPlaying_ = false;
-    StartMusicChannel();
+    ApplyMusic(musicPlaying_);
 }
 
 void SdlAudio::SetMusicVolume(float volume) {
+    AnnounceLoad();
+    std::lock_guard lock(musicMutex_);
     musicVolume_ = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
-    if (open_) Mix_Volume(kMusicChannel, static_cast<int>(musicVolume_ * MIX_MAX_VOLUME));
+    if (open_) Mix_VolumeMusic(MixerVolume(musicVolume_));
 }
 
 void SdlAudio::PlayMusic() {
+    AnnounceLoad();
+    std::lock_guard lock(musicMutex_);
     if (musicClip_.empty()) return;
     musicPlaying_ = true;
-    StartMusicChannel();
+    ApplyMusic(true);
 }
 
 void SdlAudio::StopMusic() {
+    AnnounceLoad();
+    std::lock_guard lock(musicMutex_);
     musicPlaying_ = false;
-    if (open_) Mix_HaltChannel(kMusicChannel);
+    ApplyMusic(false);
 }
 
 }  // namespace engine

@@ -1,21 +1,30 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/Audio.hpp"
+#include "platform/sdl/SoundBank.hpp"
 
 struct Mix_Chunk;
+struct SDL_Thread;
+typedef struct _Mix_Music Mix_Music;
 
 namespace engine {
 
-// Effects and one music channel over SDL2_mixer. Clips are names; until the
-// game ships sounds of its own, each effect name gets a short tone and each
-// music name a looping tune, synthesised on first use. Without a sound device
-// the channel state is still kept, so the game reads back what it set.
+// Effects and one music channel over SDL2_mixer. Load() hands over the game's
+// sounds: effects rendered from a soundfont and music played as MIDI through
+// it. The work runs on a thread of its own, so the first frame never waits:
+// effects asked for before they are ready are skipped, music asked for starts
+// once it is. Effect names the bank lacks (or all, without a soundfont) get a
+// short synthesised tone; music the bank lacks is silent. Without a sound
+// device the channel state is still kept, so the game reads back what it set.
 class SdlAudio : public AudioOutput {
 public:
     SdlAudio();
@@ -24,6 +33,32 @@ public:
     SdlAudio& operator=(const SdlAudio&) = delete;
 
     bool isOpen() const { return open_; }
+
+    // Once; a second bank is ignored. Without a device there is nothing to load.
+    // `makeBank` runs on the worker too, so composing the sounds costs the
+    // first frame nothing; its problems are logged on the next call from the game.
+    void Load(std::function<SoundBank()> makeBank);
+    void Load(SoundBank bank);
+    // True once nothing more will arrive: loading has finished, or never started.
+    bool isLoaded() const;
+    // Blocks until loading has finished; for tests and measurements.
+    void WaitUntilLoaded();
+
+    struct LoadReport {
+        double soundFontMs = 0;  // reading the soundfont for the effects
+        double effectsMs = 0;    // rendering every effect
+        double musicMs = 0;      // loading every music clip into the mixer
+        size_t effects = 0;
+        size_t music = 0;
+    };
+    // Valid once isLoaded().
+    const LoadReport& loadReport() const { return report_; }
+    // Effects skipped because they were asked for while loading.
+    size_t skippedEffects() const { return skipped_; }
+    // An effect as rendered from the bank (16-bit stereo at 44.1 kHz), or null.
+    const std::vector<int16_t>* EffectSamples(std::string_view name) const;
+    // A music clip from the bank is loaded and can play.
+    bool HasMusic(std::string_view name) const;
 
     using AudioOutput::PlayEffect;
     void PlayEffect(std::string_view clip, float volume, std::string_view effect) override;
@@ -35,7 +70,8 @@ public:
     void StopMusic() override;
     bool isMusicPlaying() const override { return musicPlaying_; }
 
-    // 16-bit stereo samples at 44.1 kHz, exposed for the synthesis tests.
+    // 16-bit stereo samples at 44.1 kHz. The effect tone stands in for names
+    // without a rendered sound; the tune is no longer played.
     static std::vector<int16_t> SynthesiseEffect(std::string_view name);
     static std::vector<int16_t> SynthesiseTune(std::string_view name);
 
@@ -44,15 +80,41 @@ private:
         std::vector<int16_t> samples;
         Mix_Chunk* chunk = nullptr;
     };
-    Mix_Chunk* Chunk(std::unordered_map<std::string, std::unique_ptr<Sound>>& cache, std::string_view name, bool tune);
-    void StartMusicChannel();
+    using Sounds = std::map<std::string, std::unique_ptr<Sound>, std::less<>>;
+
+    static int RunWorker(void* self);
+    void LoadOnWorker();
+    // With musicMutex_ held: makes the mixer play what the channel state says.
+    void ApplyMusic(bool restart);
+    // On the game's thread, once loading has finished: its problems and times go to the log.
+    void AnnounceLoad();
+    Mix_Chunk* Tone(std::string_view name);
 
     bool open_ = false;
-    std::unordered_map<std::string, std::unique_ptr<Sound>> effects_;
-    std::unordered_map<std::string, std::unique_ptr<Sound>> tunes_;
+    bool loadCalled_ = false;
+    bool announced_ = false;
+    // An SDL thread, so SDL frees the error text it keeps for the thread.
+    SDL_Thread* worker_ = nullptr;
+    std::function<SoundBank()> makeBank_;
+    std::atomic<bool> loading_{false};
+    std::atomic<bool> loaded_{false};
+    std::atomic<bool> cancel_{false};
+
+    // Written by the worker before it sets loaded_; read-only afterwards.
+    Sounds rendered_;
+    std::map<std::string, Mix_Music*, std::less<>> music_;
+    std::vector<std::string> problems_;
+    LoadReport report_;
+
+    Sounds tones_;
+    size_t skipped_ = 0;
+
+    // The channel state; the worker reads it when it starts the music.
+    mutable std::mutex musicMutex_;
     AudioClip musicClip_;
     float musicVolume_ = 1;
     bool musicPlaying_ = false;
+    Mix_Music* playing_ = nullptr;
 };
 
 }  // namespace engine

@@ -1,0 +1,13 @@
+#include "app/Sounds.hpp"
+
+#include <cstdlib>
+
+#include "content/AudioContent.hpp"
+#include "platform/sdl/SdlAudio.hpp"
+
+std::string SoundFontPath() {
+    const char* path = std::getenv("TESSAROO_SOUNDFONT");
+    return path && *path ? path : "/usr/share/sounds/sf2/TimGM6mb.sf2";
+}
+
+void LoadGameSounds(engine::SdlAudio& audio) { audio.Load(GameSoundBank(SoundFontPath())); }

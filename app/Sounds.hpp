@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+namespace engine {
+class SdlAudio;
+}
+
+// The soundfont the game's sounds are rendered from: $TESSAROO_SOUNDFONT, else
+// Debian's TimGM6mb.
+std::string SoundFontPath();
+
+// Hands the game's sounds to the window's audio; they load on a thread of their
+// own, so this returns at once.
+void LoadGameSounds(engine::SdlAudio& audio);

@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/SoundBank.hpp"
+
+typedef struct _fluid_hashtable_t fluid_settings_t;
+typedef struct _fluid_synth_t fluid_synth_t;
+typedef struct _fluid_sfont_t fluid_sfont_t;
+
+namespace engine {
+
+// Renders effects offline through FluidSynth, with the soundfont loaded once
+// and a fresh synthesiser for each effect, so an effect sounds the same
+// whatever was rendered before it. No audio device is involved.
+class EffectRenderer {
+public:
+    static constexpr int kRate = 44100;
+
+    explicit EffectRenderer(const std::string& soundFont);
+    ~EffectRenderer();
+    EffectRenderer(const EffectRenderer&) = delete;
+    EffectRenderer& operator=(const EffectRenderer&) = delete;
+
+    // False when the soundfont could not be loaded; error() says why.
+    bool ok() const { return sfont_ != nullptr; }
+    const std::string& error() const { return error_; }
+    double loadMilliseconds() const { return loadMs_; }
+
+    // 16-bit interleaved stereo at 44.1 kHz, `effect.seconds` long, with its
+    // peak at `effect.level`, a short fade in and a fade out to silence, so it
+    // never clicks. Empty when it cannot be rendered (error() says why).
+    std::vector<int16_t> Render(const EffectSound& effect);
+
+private:
+    struct Session;
+
+    fluid_settings_t* settings_ = nullptr;
+    fluid_synth_t* synth_ = nullptr;
+    int font_ = -1;
+    fluid_sfont_t* sfont_ = nullptr;
+    std::string error_;
+    double loadMs_ = 0;
+};
+
+}  // namespace engine
