@@ -10,12 +10,16 @@
 
 #include "app/WindowScript.hpp"
 #include "content/GameScene.hpp"
-#include "content/Pictures.hpp"
 #include "menus/Shop.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Scene.hpp"
 #include "platform/Services.hpp"
 #include "platform/sdl/SdlBackend.hpp"
+#include "platform/sdl/SvgPictures.hpp"
+
+#ifndef TESSAROO_CONTENT_DIR
+#define TESSAROO_CONTENT_DIR "content"
+#endif
 
 namespace {
 
@@ -70,12 +74,16 @@ int RunWindow(const std::vector<LevelProfile>& levels, engine::Preferences& pref
     // Scripted and recorded plays step the game by exact sixtieths, so headless replays match.
     if (run.script || run.record) options.fixedStep = 1.0 / 60.0;
     if (run.fast) options.frameCap = 0;
-    const GamePictures pictures;
-    engine::SdlBackend backend(&pictures, options);
+    engine::SdlBackend backend(nullptr, options);
     if (!backend.isOpen()) {
         std::cerr << "tessaroo: " << backend.error() << "\n";
         return 1;
     }
+    // Rasterised for this window: a board cell is drawn at most a sixth of the screen wide.
+    // Workers start at once; the first frame waits only for the pictures it shows.
+    const engine::SvgPictures pictures(std::filesystem::path(TESSAROO_CONTENT_DIR) / "art",
+                                       static_cast<float>(backend.pixelWidth()) / 6.0f);
+    backend.SetPictures(&pictures);
     // Declared after the backend, so the scene (whose components hold its audio and input) goes first.
     auto scene = std::make_unique<engine::Scene>();
     engine::Services& services = scene->CreateObject("Services").AddComponent<engine::Services>();
@@ -137,6 +145,7 @@ int RunWindow(const std::vector<LevelProfile>& levels, engine::Preferences& pref
     }
     recorder.reset();
     scene.reset();
+    backend.SetPictures(nullptr);
     if (run.stats) PrintStats(backend.stats(), firstFrameMs);
     if (run.screenshot && !backend.screenshotWritten()) {
         std::cerr << "tessaroo: the screenshot " << run.screenshot->string() << " was not written\n";

@@ -259,6 +259,7 @@ InputRecorder::InputRecorder(engine::SdlBackend& backend, uint32_t seed) : backe
                 if (pressed_) pendingMove_ = "move-at" + at;
                 break;
             case Kind::PointerUp:
+                // A drag and its release in one frame: the release is where the drag ended.
                 pendingMove_.clear();
                 pressed_ = false;
                 Line("release-at" + at);
@@ -274,6 +275,11 @@ InputRecorder::InputRecorder(engine::SdlBackend& backend, uint32_t seed) : backe
 }
 
 InputRecorder::~InputRecorder() { backend_.SetInputListener(nullptr); }
+
+void InputRecorder::EndFrame() {
+    if (!pendingMove_.empty()) Line(std::exchange(pendingMove_, {}));
+    ++frame_;
+}
 
 void InputRecorder::Line(std::string text) {
     // Played back, each command runs a frame of its own after the frame that starts the game.

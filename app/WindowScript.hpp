@@ -66,7 +66,7 @@ class InputRecorder {
 public:
     InputRecorder(engine::SdlBackend& backend, uint32_t seed);
     ~InputRecorder();
-    void EndFrame() { ++frame_; }
+    void EndFrame();
     // The script so far, with a header saying how to replay it.
     std::string Script() const;
 

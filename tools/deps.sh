@@ -6,7 +6,6 @@ packages=(
   g++ cmake ninja-build pkg-config
   libsqlite3-dev nlohmann-json3-dev libglm-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev fonts-dejavu-core fonts-comfortaa
   libfluidsynth-dev timgm6mb-soundfont libimgui-dev
 )

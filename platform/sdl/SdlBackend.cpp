@@ -18,6 +18,7 @@
 #include "platform/Renderers.hpp"
 #include "platform/Scene.hpp"
 #include "platform/Transform.hpp"
+#include "platform/sdl/DebugOverlay.hpp"
 #include "platform/sdl/FrameSignature.hpp"
 #include "platform/sdl/SdlParticles.hpp"
 #include "platform/sdl/SdlUi.hpp"
@@ -80,6 +81,8 @@ struct SdlBackend::Impl {
     bool ttf = false;
     bool image = false;
     std::unique_ptr<SdlAudio> audio;
+    // F3: the log and the published values, over everything.
+    std::unique_ptr<DebugOverlay> overlay;
     Input input;
     Ref<Camera> camera;
     bool quit = false;
@@ -101,6 +104,7 @@ struct SdlBackend::Impl {
     uint64_t lastSignature = 0;
     bool drewOnce = false;
     bool lastFrameDrawn = false;
+    bool overlayWasShown = false;
 
     // A null texture remembers that the source has no picture for the id.
     std::unordered_map<std::string, SDL_Texture*> textures;
@@ -121,6 +125,7 @@ struct SdlBackend::Impl {
         for (auto& [key, f] : fonts)
             if (f) TTF_CloseFont(f);
         audio.reset();
+        overlay.reset();  // its font texture is the renderer's
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
         if (image) IMG_Quit();
@@ -320,6 +325,7 @@ SdlBackend::SdlBackend(const PictureSource* pictures, SdlWindowOptions options) 
     if (!m.ttf) Log::Warning("Window", std::string("no text: ") + TTF_GetError());
     m.image = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
     m.audio = std::make_unique<SdlAudio>();
+    m.overlay = std::make_unique<DebugOverlay>(m.window, m.renderer);
     const std::string_view platform = SDL_GetPlatform();
     m.input.SetScreen(m.pixelWidth, m.pixelHeight, platform == "Android" || platform == "iOS");
     SDL_StartTextInput();
@@ -449,6 +455,7 @@ void SdlBackend::PollInput(Scene&) {
     m.UpdateSize();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        if (m.overlay && m.overlay->HandleEvent(e)) continue;
         switch (e.type) {
             case SDL_QUIT: m.quit = true; break;
             case SDL_APP_WILLENTERBACKGROUND: m.Pause(true); break;
@@ -613,7 +620,9 @@ void SdlBackend::Render(Scene& scene) {
     // A frame like the last one is not drawn again: an idle menu costs next to nothing.
     const uint64_t signature = FrameSignature(scene, cam, m.pixelWidth, m.pixelHeight);
     m.lastFrameDrawn = !m.options.skipUnchangedFrames || !m.drewOnce || signature != m.lastSignature ||
-                       !m.screenshotPath.empty();
+                       !m.screenshotPath.empty() || (m.overlay && m.overlay->wantsFrames()) || m.overlayWasShown;
+    // One more frame after the overlay closes, to clear it away.
+    m.overlayWasShown = m.overlay && m.overlay->wantsFrames();
     if (!m.lastFrameDrawn) return;
     m.drewOnce = true;
     m.lastSignature = signature;
@@ -639,6 +648,7 @@ void SdlBackend::Render(Scene& scene) {
         m.DrawText(text, pixels, bold, colour, anchor, align, 0);
     };
     DrawUi(scene, m.renderer, ui);
+    if (m.overlay) m.overlay->Draw();
     if (!m.screenshotPath.empty()) {
         SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, m.pixelWidth, m.pixelHeight, 32, SDL_PIXELFORMAT_RGBA32);
         m.screenshotWritten = shot && SDL_RenderReadPixels(m.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0 &&
