@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <optional>
@@ -15,9 +16,17 @@
 namespace {
 
 constexpr std::string_view contactUsage =
-    "usage: tessaroo contact-sheet FILE.png [--cell PIXELS]\n"
-    "  rasterises every picture at PIXELS per board cell (default 64, 16 to 512) and writes\n"
-    "  them in a grid, in a fixed order, to FILE.png\n";
+    "usage: tessaroo contact-sheet FILE.png [--cell PIXELS] [--threads N]\n"
+    "  rasterises every picture at PIXELS per board cell (default 64, 16 to 512) on N threads\n"
+    "  (default one a core, at most 8) and writes them in a grid, in a fixed order, to FILE.png\n";
+
+// A whole number in [low, high] from an option's value, or nothing.
+std::optional<int> WholeNumber(std::string_view value, int low, int high) {
+    int n = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (ec != std::errc() || end != value.data() + value.size() || n < low || n > high) return std::nullopt;
+    return n;
+}
 
 // The sheet's backdrop and tile colours: the game's twilight, so light rims show.
 constexpr uint8_t sheetColour[3] = {0x1B, 0x14, 0x40};
@@ -89,23 +98,28 @@ engine::Image ContactSheet(const engine::SvgPictures& pictures, int columns) {
 int ContactSheetCommand(int argc, char** argv) {
     std::optional<std::string> file;
     int cell = 64;
+    int threads = 0;
     for (int i = 0; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::cout << contactUsage;
             return 0;
         }
-        if (arg == "--cell") {
+        if (arg == "--cell" || arg == "--threads") {
+            const bool isCell = arg == "--cell";
+            const int low = isCell ? 16 : 1, high = isCell ? 512 : 64;
             if (i + 1 >= argc) {
-                std::cerr << "tessaroo contact-sheet: --cell needs a value\n" << contactUsage;
+                std::cerr << "tessaroo contact-sheet: " << arg << " needs a value\n" << contactUsage;
                 return 2;
             }
             const std::string_view value = argv[++i];
-            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), cell);
-            if (ec != std::errc() || end != value.data() + value.size() || cell < 16 || cell > 512) {
-                std::cerr << "tessaroo contact-sheet: --cell needs a whole number from 16 to 512, got '" << value << "'\n";
+            const std::optional<int> n = WholeNumber(value, low, high);
+            if (!n) {
+                std::cerr << "tessaroo contact-sheet: " << arg << " needs a whole number from " << low << " to " << high
+                          << ", got '" << value << "'\n";
                 return 2;
             }
+            (isCell ? cell : threads) = *n;
         } else if (!file && !arg.starts_with("-")) {
             file = std::string(arg);
         } else {
@@ -117,7 +131,16 @@ int ContactSheetCommand(int argc, char** argv) {
         std::cerr << "tessaroo contact-sheet: no output file\n" << contactUsage;
         return 2;
     }
-    const engine::SvgPictures pictures(TESSAROO_CONTENT_DIR "/art", static_cast<float>(cell));
+    const auto start = std::chrono::steady_clock::now();
+    const engine::SvgPictures pictures(TESSAROO_CONTENT_DIR "/art", static_cast<float>(cell), 0.7f, static_cast<unsigned>(threads));
+    // Asking for every picture waits for the last of them: the time to have them all.
+    size_t missing = 0;
+    for (const std::string& id : pictures.Ids()) missing += pictures.Find(id) == nullptr;
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (missing > 0) {
+        std::cerr << "tessaroo contact-sheet: " << missing << " pictures could not be rasterised\n";
+        return 1;
+    }
     if (pictures.Ids().empty()) {
         std::cerr << "tessaroo contact-sheet: no pictures in " TESSAROO_CONTENT_DIR "/art\n";
         return 1;
@@ -127,7 +150,6 @@ int ContactSheetCommand(int argc, char** argv) {
         std::cerr << "tessaroo contact-sheet: " << *error << "\n";
         return 1;
     }
-    std::cout << pictures.Ids().size() << " pictures at " << cell << " px a cell rasterised in " << pictures.LoadMilliseconds()
-              << " ms; sheet " << sheet.width << "x" << sheet.height << " written to " << *file << "\n";
+    std::cout << pictures.Ids().size() << " pictures at " << cell << " px a cell rasterised in " << ms << " ms; sheet " << sheet.width << "x" << sheet.height << " written to " << *file << "\n";
     return 0;
 }

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cctype>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -32,14 +31,6 @@ struct SurfaceFree {
 };
 using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
-struct Job {
-    std::string id;
-    std::filesystem::path file;
-    std::optional<Image> image;
-    float viewWidth = 0;
-    std::string error;
-};
-
 std::optional<std::string> ReadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
@@ -58,44 +49,6 @@ std::optional<Image> ToImage(SDL_Surface* surface) {
     for (int y = 0; y < rgba->h; ++y)
         std::copy_n(pixels + static_cast<ptrdiff_t>(y) * rgba->pitch, static_cast<size_t>(rgba->w) * 4, image.At(0, y));
     return image;
-}
-
-void Rasterise(Job& job, float pixelsPerCell) {
-    const std::optional<std::string> text = ReadFile(job.file);
-    if (!text) {
-        job.error = "cannot read " + job.file.string();
-        return;
-    }
-    const auto box = SvgViewBox(*text);
-    if (!box) {
-        job.error = job.file.string() + ": no <svg> element with a viewBox of positive width and height";
-        return;
-    }
-    const float scale = pixelsPerCell / SvgPictures::unitsPerCell;
-    const long width = std::lround(box->first * scale), height = std::lround(box->second * scale);
-    if (width < 1 || height < 1 || width > maxSide || height > maxSide) {
-        job.error = job.file.string() + ": a viewBox of " + std::to_string(box->first) + " x " + std::to_string(box->second) +
-                    " gives " + std::to_string(width) + " x " + std::to_string(height) + " px, outside 1 to " +
-                    std::to_string(maxSide);
-        return;
-    }
-    SDL_RWops* rw = SDL_RWFromConstMem(text->data(), static_cast<int>(text->size()));
-    if (!rw) {
-        job.error = job.file.string() + ": " + SDL_GetError();
-        return;
-    }
-    const Surface surface(IMG_LoadSizedSVG_RW(rw, static_cast<int>(width), static_cast<int>(height)));
-    SDL_RWclose(rw);
-    if (!surface) {
-        job.error = job.file.string() + ": " + IMG_GetError();
-        return;
-    }
-    job.image = ToImage(surface.get());
-    if (!job.image) {
-        job.error = job.file.string() + ": " + SDL_GetError();
-        return;
-    }
-    job.viewWidth = box->first;
 }
 
 // order.txt: one id a line; blank lines and lines starting with '#' are skipped.
@@ -133,12 +86,18 @@ std::optional<std::string_view> Attribute(std::string_view tag, std::string_view
 
 std::optional<std::pair<float, float>> SvgViewBox(std::string_view document) {
     size_t start = 0;
-    for (;;) {
-        start = document.find("<svg", start);
+    for (;; ++start) {
+        start = document.find('<', start);
         if (start == std::string_view::npos) return std::nullopt;
+        // The rasteriser skips comments, so an <svg> inside one is not the picture's.
+        if (document.substr(start, 4) == "<!--") {
+            start = document.find("-->", start + 4);
+            if (start == std::string_view::npos) return std::nullopt;
+            continue;
+        }
+        if (document.substr(start, 4) != "<svg") continue;
         const char next = start + 4 < document.size() ? document[start + 4] : '\0';
         if (std::isspace(static_cast<unsigned char>(next)) || next == '>') break;
-        start += 4;
     }
     const size_t end = document.find('>', start);
     if (end == std::string_view::npos) return std::nullopt;
@@ -157,9 +116,29 @@ std::optional<std::pair<float, float>> SvgViewBox(std::string_view document) {
     return std::pair{numbers[2], numbers[3]};
 }
 
+struct SvgPictures::Picture {
+    enum class State { Waiting, Working, Done };
+
+    std::string id;
+    std::filesystem::path file;
+    std::string document;  // dropped once rasterised
+    float viewWidth = 0;   // viewBox units
+    int width = 0, height = 0;
+    State state = State::Waiting;
+    std::optional<Image> image;
+    std::string error;
+    bool errorLogged = false;
+};
+
+namespace {
+
+// Reads the file and sizes its raster; the error names the file.
+std::string Prepare(SvgPictures::Picture& p, float pixelsPerCell);
+
+}  // namespace
+
 SvgPictures::SvgPictures(std::filesystem::path folder, float pixelsPerCell, float cellWorldUnits, unsigned threads)
     : pixelsPerCell_(pixelsPerCell), cellWorld_(cellWorldUnits) {
-    const auto start = std::chrono::steady_clock::now();
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) {
         Log::Error("Pictures", "no picture folder " + folder.string() + (ec ? ": " + ec.message() : std::string()));
@@ -170,53 +149,131 @@ SvgPictures::SvgPictures(std::filesystem::path folder, float pixelsPerCell, floa
         if (it->path().extension() == ".svg") files.insert(it->path().stem().string());
     if (ec) Log::Error("Pictures", "cannot list " + folder.string() + ": " + ec.message());
 
-    std::vector<Job> jobs;
+    std::vector<std::string> ids;
     for (const std::string& id : ReadOrder(folder / "order.txt")) {
         if (files.erase(id)) {
-            jobs.push_back({id, folder / (id + ".svg"), {}, 0, {}});
-        } else if (std::none_of(jobs.begin(), jobs.end(), [&](const Job& j) { return j.id == id; })) {
+            ids.push_back(id);
+        } else if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
             Log::Warning("Pictures", "order.txt names " + id + " but there is no " + (folder / (id + ".svg")).string());
         }
     }
-    for (const std::string& id : files) jobs.push_back({id, folder / (id + ".svg"), {}, 0, {}});
+    ids.insert(ids.end(), files.begin(), files.end());
 
-    // Biggest files first keep the threads evenly busy: the backdrops take longest.
-    std::vector<size_t> byCost(jobs.size());
-    for (size_t i = 0; i < jobs.size(); ++i) byCost[i] = i;
-    std::vector<std::uintmax_t> sizes(jobs.size());
-    for (size_t i = 0; i < jobs.size(); ++i) sizes[i] = std::filesystem::file_size(jobs[i].file, ec);
-    std::stable_sort(byCost.begin(), byCost.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
-
-    std::atomic<size_t> next{0};
-    const auto work = [&] {
-        for (size_t k = next++; k < jobs.size(); k = next++) Rasterise(jobs[byCost[k]], pixelsPerCell_);
-    };
-    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads && t < jobs.size(); ++t) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
-
-    // Logged here, in order, rather than from the workers.
-    for (Job& job : jobs) {
-        if (!job.image) {
-            Log::Error("Pictures", job.error);
+    for (const std::string& id : ids) {
+        auto picture = std::make_unique<Picture>();
+        picture->id = id;
+        picture->file = folder / (id + ".svg");
+        if (const std::string error = Prepare(*picture, pixelsPerCell_); !error.empty()) {
+            Log::Error("Pictures", error);
             continue;
         }
-        order_.push_back(job.id);
-        pictures_[job.id] = Picture{std::move(*job.image), job.viewWidth};
+        order_.push_back(id);
+        byId_[id] = picture.get();
+        pictures_.push_back(std::move(picture));
     }
-    loadMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    for (const auto& p : pictures_) workOrder_.push_back(p.get());
+    std::stable_sort(workOrder_.begin(), workOrder_.end(),
+                     [](const Picture* a, const Picture* b) { return a->width * a->height > b->width * b->height; });
+    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    for (unsigned t = 1; t < threads && t <= pictures_.size(); ++t) workers_.emplace_back([this] { Work(); });
+}
+
+SvgPictures::~SvgPictures() {
+    stopping_ = true;
+    for (std::thread& t : workers_) t.join();
+}
+
+namespace {
+
+std::string Prepare(SvgPictures::Picture& p, float pixelsPerCell) {
+    std::optional<std::string> text = ReadFile(p.file);
+    if (!text) return "cannot read " + p.file.string();
+    const auto box = SvgViewBox(*text);
+    if (!box) return p.file.string() + ": no <svg> element with a viewBox of positive width and height";
+    const float scale = pixelsPerCell / SvgPictures::unitsPerCell;
+    const double width = std::round(static_cast<double>(box->first) * scale);
+    const double height = std::round(static_cast<double>(box->second) * scale);
+    if (!(width >= 1 && height >= 1 && width <= maxSide && height <= maxSide)) {
+        return p.file.string() + ": a viewBox of " + std::to_string(box->first) + " x " + std::to_string(box->second) +
+               " at " + std::to_string(pixelsPerCell) + " px a cell is outside 1 to " + std::to_string(maxSide) + " px";
+    }
+    p.document = std::move(*text);
+    p.viewWidth = box->first;
+    p.width = static_cast<int>(width);
+    p.height = static_cast<int>(height);
+    return {};
+}
+
+// Thread-safe: each call has its own memory stream, parser and rasteriser.
+void Rasterise(SvgPictures::Picture& p) {
+    SDL_RWops* rw = SDL_RWFromConstMem(p.document.data(), static_cast<int>(p.document.size()));
+    if (!rw) {
+        p.error = p.file.string() + ": " + SDL_GetError();
+        return;
+    }
+    const Surface surface(IMG_LoadSizedSVG_RW(rw, p.width, p.height));
+    SDL_RWclose(rw);
+    if (!surface) {
+        p.error = p.file.string() + ": " + IMG_GetError();
+        return;
+    }
+    p.image = ToImage(surface.get());
+    if (!p.image) p.error = p.file.string() + ": " + SDL_GetError();
+}
+
+}  // namespace
+
+void SvgPictures::Work() {
+    while (!stopping_) {
+        Picture* next = nullptr;
+        {
+            const std::lock_guard lock(mutex_);
+            while (nextForWorkers_ < workOrder_.size() && workOrder_[nextForWorkers_]->state != Picture::State::Waiting)
+                ++nextForWorkers_;
+            if (nextForWorkers_ == workOrder_.size()) return;
+            next = workOrder_[nextForWorkers_++];
+            next->state = Picture::State::Working;
+        }
+        Rasterise(*next);
+        {
+            const std::lock_guard lock(mutex_);
+            next->document = {};
+            next->state = Picture::State::Done;
+        }
+        finished_.notify_all();
+    }
+}
+
+const SvgPictures::Picture* SvgPictures::Rasterised(Picture& p) const {
+    std::unique_lock lock(mutex_);
+    if (p.state == Picture::State::Waiting) {
+        // No worker has reached it: the caller needs it now, so it does it itself.
+        p.state = Picture::State::Working;
+        lock.unlock();
+        Rasterise(p);
+        lock.lock();
+        p.document = {};
+        p.state = Picture::State::Done;
+        finished_.notify_all();
+    }
+    finished_.wait(lock, [&] { return p.state == Picture::State::Done; });
+    if (!p.image && !p.errorLogged) {
+        p.errorLogged = true;
+        Log::Error("Pictures", p.error);
+    }
+    return &p;
 }
 
 const Image* SvgPictures::Find(std::string_view id) const {
-    const auto it = pictures_.find(id);
-    return it == pictures_.end() ? nullptr : &it->second.image;
+    const auto it = byId_.find(id);
+    if (it == byId_.end()) return nullptr;
+    const Picture* p = Rasterised(*it->second);
+    return p->image ? &*p->image : nullptr;
 }
 
 float SvgPictures::WorldWidth(std::string_view id) const {
-    const auto it = pictures_.find(id);
-    return it == pictures_.end() ? 0.0f : it->second.viewWidth / unitsPerCell * cellWorld_;
+    const auto it = byId_.find(id);
+    return it == byId_.end() ? 0.0f : it->second->viewWidth / unitsPerCell * cellWorld_;
 }
 
 std::optional<std::string> SavePng(const Image& image, const std::filesystem::path& file) {

@@ -1,9 +1,14 @@
 #pragma once
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/Image.hpp"
@@ -11,8 +16,13 @@
 namespace engine {
 
 // The game's pictures: one SVG file a picture id in a folder (`Stone.svg` is
-// "Stone"), rasterised once at start-up. 128 viewBox units are one board cell,
-// so a file's viewBox fixes both its size on screen and its raster size.
+// "Stone"). 128 viewBox units are one board cell, so a file's viewBox fixes both
+// its size on screen and its raster size.
+//
+// The constructor only reads the files; worker threads then rasterise them,
+// largest first (the backdrops take longest), and Find() of a picture no worker has reached rasterises it on
+// the caller's thread (or waits for the worker already on it). So the first
+// frame waits only for the pictures it shows, not for a backdrop it does not.
 //
 // The folder's `order.txt` (one id a line) gives Ids() its order; files it does
 // not name come after, sorted. A missing folder or a broken file is logged as an
@@ -21,30 +31,40 @@ class SvgPictures : public PictureSource {
 public:
     static constexpr float unitsPerCell = 128.0f;
 
-    // `threads` 0 takes one a core, at most eight; each picture is rasterised
-    // whole on one thread, so the count changes no pixel.
+    // `threads` counts the caller's thread: threads - 1 workers rasterise ahead
+    // (0: one thread a core, at most eight; 1: only what Find asks for, on the
+    // caller's thread). Each picture is rasterised whole on one thread, so the
+    // count changes no pixel.
     SvgPictures(std::filesystem::path folder, float pixelsPerCell, float cellWorldUnits = 0.7f, unsigned threads = 0);
+    ~SvgPictures() override;
+    SvgPictures(const SvgPictures&) = delete;
+    SvgPictures& operator=(const SvgPictures&) = delete;
 
+    // Blocks until that one picture is rasterised. Call from one thread (the window's).
     const Image* Find(std::string_view id) const override;
     float WorldWidth(std::string_view id) const override;
 
-    // Every id with a picture, in the folder's order.
+    // Every id whose file has a valid viewBox, in the folder's order.
     const std::vector<std::string>& Ids() const { return order_; }
     float PixelsPerCell() const { return pixelsPerCell_; }
-    // Wall-clock time the constructor spent reading and rasterising.
-    double LoadMilliseconds() const { return loadMs_; }
+
+    struct Picture;  // one file's state; defined with the loader
 
 private:
-    struct Picture {
-        Image image;
-        float viewWidth = 0;  // viewBox units
-    };
+    void Work();
+    const Picture* Rasterised(Picture& picture) const;
 
     float pixelsPerCell_;
     float cellWorld_;
-    double loadMs_ = 0;
     std::vector<std::string> order_;
-    std::map<std::string, Picture, std::less<>> pictures_;
+    std::vector<std::unique_ptr<Picture>> pictures_;  // in order_
+    std::map<std::string, Picture*, std::less<>> byId_;
+    std::vector<Picture*> workOrder_;  // largest raster first
+    mutable std::mutex mutex_;
+    mutable std::condition_variable finished_;
+    size_t nextForWorkers_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::vector<std::thread> workers_;
 };
 
 // The width and height of an SVG document's viewBox, or nothing if it has no

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -144,6 +145,50 @@ TEST(Pictures, TheFolderOrderComesFirstThenTheRestSorted) {
     for (size_t i = 0; i < 6; ++i) EXPECT_EQ(ids[i], "SimpleChip" + FieldAssistant::chipTypes[i]);
 }
 
+// Slice margins in viewBox units, as docs/pictures.md gives them. Stretched
+// across, every row of the middle column must be one colour; stretched up and
+// down (vertical true), every column of the middle row one coverage, so the
+// rounded corners, lip and shadow all sit in the margins.
+struct Slices {
+    const char* id;
+    int left, top, right, bottom;
+    bool vertical;
+};
+const Slices kSlices[] = {
+    {"Button", 32, 32, 32, 32, true},      {"ButtonGreen", 32, 32, 32, 32, true},
+    {"ButtonBlue", 32, 32, 32, 32, true},  {"ButtonPink", 32, 32, 32, 32, true},
+    {"ButtonGrey", 32, 32, 32, 32, true},  {"Panel", 64, 80, 64, 80, true},
+    {"HudPlate", 32, 32, 32, 32, true},    {"PanelHeader", 32, 32, 32, 32, false},
+    {"ScoreBarBack", 16, 16, 16, 16, true}, {"ScoreBarFill", 16, 16, 16, 16, true},
+    {"ScoreBarNotch", 4, 4, 4, 4, true},
+};
+
+TEST(Pictures, StretchedPicturesHaveUniformMiddlesAndCornersInTheirMargins) {
+    // One pixel a unit, so the margins are exact; only these pictures are rasterised.
+    const engine::SvgPictures pictures(kArt, engine::SvgPictures::unitsPerCell, 0.7f, 1);
+    const auto near = [](const uint8_t* a, const uint8_t* b, int channels) {
+        for (int k = 4 - channels; k < 4; ++k)
+            if (std::abs(a[k] - b[k]) > 2) return false;
+        return true;
+    };
+    for (const Slices& s : kSlices) {
+        SCOPED_TRACE(s.id);
+        const engine::Image* image = pictures.Find(s.id);
+        ASSERT_NE(image, nullptr);
+        const int smaller = std::min(image->width, image->height);
+        EXPECT_LE(std::max({s.left, s.top, s.right, s.bottom}) * 4, smaller) << "margins within a quarter of the smaller side";
+        int across = 0, down = 0;
+        for (int y = 0; y < image->height; ++y)
+            for (int x = s.left; x < image->width - s.right; ++x) across += !near(image->At(x, y), image->At(s.left, y), 4);
+        if (s.vertical) {
+            for (int x = 0; x < image->width; ++x)
+                for (int y = s.top; y < image->height - s.bottom; ++y) down += !near(image->At(x, y), image->At(x, s.top), 1);
+        }
+        EXPECT_EQ(across, 0) << "pixels of the middle column that differ from their row";
+        EXPECT_EQ(down, 0) << "pixels of the middle row whose coverage differs from their column";
+    }
+}
+
 // Mean colour over the visible pixels.
 std::array<double, 3> MeanColour(const engine::Image& image) {
     std::array<double, 3> sum{};
@@ -251,6 +296,7 @@ TEST_F(SvgFolder, BrokenFilesAreLoggedByNameAndSkippedTheRestLoads) {
         {"ZeroBox.svg", "<svg viewBox=\"0 0 0 128\"><rect width=\"9\" height=\"9\"/></svg>"},
         {"BadNumbers.svg", "<svg viewBox=\"0 0 wide 128\"></svg>"},
         {"Unclosed.svg", "<svg viewBox=\"0 0 128 128"},
+        {"Commented.svg", "<!-- <svg viewBox=\"0 0 128 128\"> -->\n"},
         {"Huge.svg", "<svg viewBox=\"0 0 100000000 128\"><rect width=\"9\" height=\"9\"/></svg>"},
     };
     for (const auto& b : broken) folder.Write(b.file, b.text);
@@ -287,6 +333,17 @@ TEST_F(SvgFolder, TheOrderFileComesFirstOtherFilesFollowSortedAndAMissingNameIsA
     EXPECT_NE(entries[0].message.find("Gone"), std::string::npos);
 }
 
+TEST(SvgPicturesLifetime, DestroyedWhileItsWorkersAreBusyOrAfterOneFind) {
+    // The sanitisers catch a worker outliving its pictures.
+    { const engine::SvgPictures pictures(kArt, 128.0f, 0.7f, 8); }
+    {
+        const engine::SvgPictures pictures(kArt, 128.0f, 0.7f, 8);
+        const engine::Image* background = pictures.Find("Background");
+        ASSERT_NE(background, nullptr);
+        EXPECT_EQ(background->width, 576);
+    }
+}
+
 TEST(SvgViewBox, ReadsTheRootElementsViewBox) {
     using Box = std::optional<std::pair<float, float>>;
     EXPECT_EQ(engine::SvgViewBox("<?xml version=\"1.0\"?>\n<svg viewBox=\"0 0 384 128\">"), (Box{{384.0f, 128.0f}}));
@@ -296,6 +353,8 @@ TEST(SvgViewBox, ReadsTheRootElementsViewBox) {
     EXPECT_EQ(engine::SvgViewBox("<svg viewBox=\"0 0 10\">"), std::nullopt) << "three numbers";
     EXPECT_EQ(engine::SvgViewBox("<svg viewBox=\"0 0 -5 10\">"), std::nullopt);
     EXPECT_EQ(engine::SvgViewBox("<svg><g viewBox=\"0 0 5 5\"/></svg>"), std::nullopt) << "only the root's own";
+    EXPECT_EQ(engine::SvgViewBox("<!-- <svg viewBox=\"0 0 5 5\"> --><svg viewBox=\"0 0 7 9\">"), (Box{{7.0f, 9.0f}}))
+        << "not one in a comment";
 }
 
 TEST_F(SvgFolder, SavedPngReadsBackAsTheSamePixels) {
