@@ -267,7 +267,6 @@ InputRecorder::InputRecorder(engine::SdlBackend& backend, uint32_t seed) : backe
             case Kind::KeyDown:
                 if (e.key == engine::Key::Escape) Line("key escape");
                 else if (e.key == engine::Key::F1) Line("key f1");
-                else if (e.key == engine::Key::F3) Line("key f3");
                 break;
             case Kind::KeyUp: break;
         }

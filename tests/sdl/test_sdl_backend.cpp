@@ -115,7 +115,7 @@ TEST_F(SdlBackendTest, KeysMapToTheGameKeysAndRepeatsAreNotNewPresses) {
     const Case cases[] = {{SDLK_ESCAPE, engine::Key::Escape},   {SDLK_AC_BACK, engine::Key::Escape},
                           {SDLK_RETURN, engine::Key::Enter},    {SDLK_KP_ENTER, engine::Key::Enter},
                           {SDLK_BACKSPACE, engine::Key::Backspace}, {SDLK_RSHIFT, engine::Key::Shift},
-                          {SDLK_F3, engine::Key::F3},           {SDLK_HOME, engine::Key::Home}};
+                          {SDLK_F1, engine::Key::F1},           {SDLK_HOME, engine::Key::Home}};
     for (const Case& c : cases) {
         Push(KeyEvent(SDL_KEYDOWN, c.sdl));
         const engine::Input& in = Poll();
@@ -129,6 +129,17 @@ TEST_F(SdlBackendTest, KeysMapToTheGameKeysAndRepeatsAreNotNewPresses) {
         Push(KeyEvent(SDL_KEYUP, c.sdl));
         Poll();
         EXPECT_TRUE(in.GetKeyUp(c.key)) << SDL_GetKeyName(c.sdl);
+    }
+}
+
+TEST_F(SdlBackendTest, F3IsTheDebugOverlaysAndNeverReachesTheGame) {
+    for (int press = 0; press < 2; ++press) {
+        Push(KeyEvent(SDL_KEYDOWN, SDLK_F3));
+        const engine::Input& in = Poll();
+        EXPECT_FALSE(in.GetKeyDown(engine::Key::F3));
+        Push(KeyEvent(SDL_KEYUP, SDLK_F3));
+        Poll();
+        EXPECT_FALSE(in.GetKeyUp(engine::Key::F3));
     }
 }
 
