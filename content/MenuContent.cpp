@@ -106,8 +106,10 @@ void BuildMenus(engine::Scene& scene) {
     Opens(shopScreen, "Shop");
     BuildShopScreen(scene, shopScreen, shop);
 
-    BuildOfferPopup(scene, Panel(scene, root, "NoMoreMovesPopup", clips.popupShow, clips.popupHide), false);
-    BuildOfferPopup(scene, Panel(scene, root, "NoMoreTimePopup", clips.popupShow, clips.popupHide), true);
+    BuildOfferPopup(scene, Panel(scene, root, "NoMoreMovesPopup", clips.popupShow, clips.popupHide), false,
+                    shop.NumberItem[1].Price);
+    BuildOfferPopup(scene, Panel(scene, root, "NoMoreTimePopup", clips.popupShow, clips.popupHide), true,
+                    shop.NumberItem[0].Price);
     GameObject& win = Panel(scene, root, "WinPopup", clips.popupShow, clips.popupHide);
     Opens(win, "Win");
     BuildEndPopup(scene, win, true, false);

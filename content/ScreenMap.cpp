@@ -7,6 +7,7 @@
 #include "menus/LevelButton.hpp"
 #include "menus/LevelMap.hpp"
 #include "menus/UIServer.hpp"
+#include "platform/Component.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Ref.hpp"
 #include "platform/Scene.hpp"
@@ -44,6 +45,20 @@ void PathDots(engine::Scene& scene, GameObject& path, size_t count) {
     }
 }
 
+// The level to play next wears its own picture: open, with its successor
+// still locked.
+class CurrentLevelLook : public engine::Component {
+protected:
+    void OnEnable() override {
+        const LevelButton* button = GetComponent<LevelButton>();
+        auto* image = GetComponent<engine::ImageGraphic>();
+        if (!button || !image) return;
+        auto next = LevelButton::all.find(button->GetNumber() + 1);
+        const bool current = !button->IsLocked() && next != LevelButton::all.end() && next->second->IsLocked();
+        image->picture = current ? "LevelNodeCurrent" : "LevelNode";
+    }
+};
+
 // A node: the number, its stars under it, and while locked a grey face with
 // a padlock over the number.
 void LevelNode(engine::Scene& scene, GameObject& column, const LevelProfile& profile, size_t i) {
@@ -53,6 +68,7 @@ void LevelNode(engine::Scene& scene, GameObject& column, const LevelProfile& pro
     object.AddComponent<engine::Button>();
     LevelButtonLocker& locker = object.AddComponent<LevelButtonLocker>();
     object.AddComponent<LevelButton>().profile = profile;
+    object.AddComponent<CurrentLevelLook>();
     kit::Caption(scene, object, "Number", "", kit::kLarge, Centre({0, 4}, {kNode, 90}));
     GameObject& stars = kit::Node(scene, object, "Stars", Bottom({0, -78}, {230, 96}));
     kit::Picture(stars, "Stars1", kit::colour::kGold);

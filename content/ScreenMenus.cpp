@@ -13,6 +13,7 @@
 #include "platform/ui/RectTransform.hpp"
 #include "session/AudioAssistant.hpp"
 #include "session/HudCounters.hpp"
+#include "session/HudMasks.hpp"
 #include "session/ScoreBar.hpp"
 #include "session/SessionAssistant.hpp"
 
@@ -151,16 +152,29 @@ void BuildPauseMenu(engine::Scene& scene, GameObject& panel) {
     MusicButton(scene, card, Bottom({0, 50}, {130, 130}));
 }
 
-void BuildOfferPopup(engine::Scene& scene, GameObject& panel, bool time) {
+void BuildOfferPopup(engine::Scene& scene, GameObject& panel, bool time, int price) {
     kit::Dim(panel);
     GameObject& card = kit::Card(scene, panel, "Card", time ? "Out of time" : "Out of moves", Centre({0, 0}, {860, 980}));
     const int item = time ? 0 : 1;
     const Ware& ware = kWares[item];
-    kit::Image(scene, card, "Icon", ware.picture, kit::colour::kViolet, Top({0, -170}, {220, 220}));
+    kit::Image(scene, card, "Icon", ware.picture, kit::colour::kViolet, Top({0, -160}, {200, 200}));
     kit::Label(scene, card, "Offer", time ? "Keep playing with 15 more seconds?" : "Keep playing with 5 more moves?",
-               kit::kBody, kit::colour::kInk, Top({0, -420}, {720, 130}), false)
+               kit::kBody, kit::colour::kInk, Top({0, -380}, {720, 120}), false)
         .wrap = true;
-    kit::Label(scene, card, "Price", "Uses one item", kit::kSmall, kit::colour::kInk, Top({0, -530}, {720, 50}), false);
+    // What it costs: one item from the stock, or, with none left, the store's price.
+    GameObject& inStock = kit::Fill(scene, card, "InStock");
+    ItemMask& has = inStock.AddComponent<ItemMask>();
+    has.itemID = item;
+    has.mustBe = ItemMask::ComparisonOperator::EqualGreater;
+    kit::Label(scene, inStock, "Price", "Uses one of your items", kit::kSmall, kit::colour::kInk,
+               Top({0, -520}, {720, 50}), false);
+    GameObject& noStock = kit::Fill(scene, card, "NoStock");
+    ItemMask& none = noStock.AddComponent<ItemMask>();
+    none.itemID = item;
+    none.mustBe = ItemMask::ComparisonOperator::Less;
+    kit::Label(scene, noStock, "Price", "None left: 5 for " + std::to_string(price) + " coins", kit::kSmall,
+               kit::colour::kInk, Top({-60, -520}, {560, 50}), false);
+    ShowsPage(kit::IconButton(scene, noStock, "OfferStoreButton", "IconShop", Top({280, -490}, {100, 100})), "Store");
     engine::Button& accept = kit::TextButton(scene, card, time ? "ExtraTimeButton" : "ExtraMovesButton",
                                              time ? "+15 s" : "+5 moves", kit::ButtonStyle::Go, Top({0, -610}, {560, 160}));
     if (time)

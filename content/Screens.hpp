@@ -34,8 +34,9 @@ void BuildStartScreen(engine::Scene& scene, engine::GameObject& panel);
 void BuildShopScreen(engine::Scene& scene, engine::GameObject& panel, Shop& shop);
 // Resume, restart, quit to the map, sound.
 void BuildPauseMenu(engine::Scene& scene, engine::GameObject& panel);
-// The offer of five moves or fifteen seconds for an item.
-void BuildOfferPopup(engine::Scene& scene, engine::GameObject& panel, bool time);
+// The offer of five moves or fifteen seconds for an item; `price` is the
+// store's, shown when none is left.
+void BuildOfferPopup(engine::Scene& scene, engine::GameObject& panel, bool time, int price);
 // Won ("YouWin" with next, "LastYouWin" without) or lost.
 void BuildEndPopup(engine::Scene& scene, engine::GameObject& panel, bool won, bool last);
 // The head-up display around the board and the booster row.

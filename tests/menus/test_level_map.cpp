@@ -46,6 +46,7 @@ protected:
         EXPECT_EQ(shownLocked, !tappable) << "level " << n << ": the padlock and the button disagree";
         return shownLocked;
     }
+    std::string Face(int n) { return Button(n).GetComponent<engine::ImageGraphic>()->picture; }
     // The button's height on the screen, in pixels.
     float Height(int n) { return LevelMapOptimizer::ScreenHeightOf(*Button(n).GetComponent<engine::RectTransform>()); }
     LevelMapOptimizer& Optimizer() { return *Button(1).GetComponentInParent<LevelMapOptimizer>(); }
@@ -73,6 +74,8 @@ TEST_F(LevelMap, WithoutProgressOnlyTheFirstLevelIsOpenAndCentred) {
     EXPECT_TRUE(Locked(2));
     EXPECT_TRUE(Locked(4));
     EXPECT_TRUE(Centred(1));
+    EXPECT_EQ(Face(1), "LevelNodeCurrent") << "the level to play next stands out";
+    EXPECT_EQ(Face(2), "LevelNode");
 }
 
 TEST_F(LevelMap, AWinUnlocksTheNextLevelWhenTheMapIsShownAgain) {

@@ -181,6 +181,22 @@ TEST_F(Screens, ABuyButtonBuysItsItem) {
     EXPECT_EQ(shop().GetItem(3), 1);
 }
 
+TEST_F(Screens, AnOfferWithNoneLeftLeadsToTheStoreAndBack) {
+    Build();
+    Go("Field");
+    shop().NumberItem[1].CurrentNumber = 0;
+    Go("NoMoreMoves");
+    EXPECT_EQ(Text("Price"), "None left: 5 for 60 coins");
+    ASSERT_TRUE(Click("OfferStoreButton"));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(page(), "Store");
+    ASSERT_TRUE(Click("BuyButton_1"));
+    ASSERT_TRUE(Click("BackButton"));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(page(), "NoMoreMoves");
+    EXPECT_EQ(Text("Price"), "Uses one of your items") << "bought: the offer can be taken now";
+}
+
 TEST_F(Screens, TheMusicSwitchShowsWhatItDid) {
     Build();
     auto icon = [&] { return scene().Find("MuteButton")->GetComponent<engine::ImageGraphic>()->picture; };
