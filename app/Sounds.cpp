@@ -10,4 +10,7 @@ std::string SoundFontPath() {
     return path && *path ? path : "/usr/share/sounds/sf2/TimGM6mb.sf2";
 }
 
-void LoadGameSounds(engine::SdlAudio& audio) { audio.Load(GameSoundBank(SoundFontPath())); }
+// The bank is composed on the audio's worker too: the first frame waits for nothing.
+void LoadGameSounds(engine::SdlAudio& audio) {
+    audio.Load([soundFont = SoundFontPath()] { return GameSoundBank(soundFont); });
+}

@@ -384,7 +384,7 @@ MusicTrack MenuMusicTrack() {
     const int bar = t.beatsPerBar;
     const auto chords = ParseChords("C | Am | F | G | C | Em | F | G | Am | F | C | G | F | G | C | G", bar);
 
-    Part melody{"Melody", 0, kFlute, 92, 60, 50, {}};
+    Part melody{"Melody", 0, kFlute, 120, 60, 50, {}};
     AddTune(melody,
             "E5q G5e A5e G5q E5q | C5q. D5e E5h | F5q A5e G5e F5q C5q | D5q. E5e D5h |"
             "E5q G5e A5e G5q C6q | B5q. A5e G5h | A5q G5e F5e E5q C5q | D5h. rq |"
@@ -392,18 +392,18 @@ MusicTrack MenuMusicTrack() {
             "A5q. G5e F5q A5q | G5q. F5e E5q D5q | E5q. D5e C5h | rq G4e A4e B4q D5q",
             bar, 0, 84);
     // The second half again an octave up on celesta, quietly, to lift it.
-    Part sparkle{"Sparkle", 1, kCelesta, 58, 84, 60, {}};
+    Part sparkle{"Sparkle", 1, kCelesta, 76, 84, 60, {}};
     for (const Note& n : melody.notes)
         if (n.beat >= 8 * bar && n.beat < 15 * bar) sparkle.notes.push_back({n.beat, n.beats, n.key + 12, 70});
 
-    Part guitar{"Guitar", 2, kNylonGuitar, 74, 44, 45, {}};
+    Part guitar{"Guitar", 2, kNylonGuitar, 96, 44, 45, {}};
     AddArpeggio(guitar, chords, 55, 76, {0, 1, 2, 3, 2, 1, 2, 3}, 56);
-    Part bass{"Bass", 3, kAcousticBass, 96, 64, 20, {}};
+    Part bass{"Bass", 3, kAcousticBass, 122, 64, 20, {}};
     AddBass(bass, chords, {{0, 1.4, 0}, {1.5, 0.45, 0}, {2, 1.4, 1}, {3.5, 0.45, 2}}, 80);
-    Part pad{"Strings", 4, kSlowStrings, 48, 64, 70, {}};
+    Part pad{"Strings", 4, kSlowStrings, 62, 64, 70, {}};
     AddPad(pad, chords, 60, 71, 52);
 
-    Part drums{"Drums", kDrums, 0, 70, 64, 30, {}};
+    Part drums{"Drums", kDrums, 0, 90, 64, 30, {}};
     AddDrum(drums, kKick, "x.......x.o.....", 0, 16, bar);
     AddDrum(drums, kSideStick, "....x.......x...", 2, 14, bar);
     AddDrum(drums, kShaker, "o.x.o.x.o.x.o.x.", 0, 16, bar);
@@ -421,33 +421,33 @@ MusicTrack FieldMusicTrack() {
     const std::string verse = "G | Em | C | D | G | Bm | C | D";
     const auto chords = ParseChords(verse + " | Em | C | G | D | Em | C | Am | D | " + verse, bar);
 
-    Part vibes{"Vibraphone", 0, kVibraphone, 84, 52, 55, {}};
+    Part vibes{"Vibraphone", 0, kVibraphone, 110, 52, 55, {}};
     AddTune(vibes,
             "B4q D5q G5q. F#5e | E5h rq B4q | C5e E5e G5q E5q. C5e | D5h. rq |"
             "B4q D5q G5q A5q | B5q. A5e F#5h | E5q G5e E5e C5q E5q | D5h rh",
             bar, 0, 80);
-    Part flute{"Flute", 1, kFlute, 80, 76, 55, {}};
+    Part flute{"Flute", 1, kFlute, 104, 76, 55, {}};
     AddTune(flute,
             "G5q. F#5e E5q B4q | C5q E5q G5h | D5q. B4e G4q B4q | A4h. rq |"
             "E5q G5e B5e A5q G5q | G5q. E5e C5h | C5q E5q A5q G5q | F#5h D5h",
             bar, 8 * bar, 76);
-    Part celesta{"Celesta", 5, kCelesta, 66, 84, 70, {}};
+    Part celesta{"Celesta", 5, kCelesta, 86, 84, 70, {}};
     AddTune(celesta, "D6h B5h | G5w | E6h C6h | A5w | D6h B5h | F#5w | E6h G5h | A5h. rq", bar, 16 * bar, 70);
 
-    Part marimba{"Marimba", 2, kMarimba, 78, 40, 35, {}};
+    Part marimba{"Marimba", 2, kMarimba, 100, 40, 35, {}};
     AddArpeggio(marimba, chords, 55, 79, {0, 2, 1, 3, 2, 4, 1, 3}, 60, 0.8);
-    Part bass{"Bass", 3, kAcousticBass, 98, 64, 15, {}};
+    Part bass{"Bass", 3, kAcousticBass, 124, 64, 15, {}};
     AddBass(bass, chords, {{0, 0.9, 0}, {1.5, 0.45, 0}, {2, 0.9, 1}, {3, 0.45, 0}, {3.5, 0.45, 2}}, 78);
-    Part pad{"Pad", 4, kWarmPad, 40, 64, 80, {}};
+    Part pad{"Pad", 4, kWarmPad, 52, 64, 80, {}};
     AddPad(pad, chords, 62, 74, 46);
-    Part pizzicato{"Pizzicato", 6, kPizzicato, 60, 90, 40, {}};
+    Part pizzicato{"Pizzicato", 6, kPizzicato, 78, 90, 40, {}};
     for (const TimedChord& c : chords) {
         if (c.beat < 8 * bar || c.beat >= 16 * bar) continue;  // only under the flute
         for (double at : {1.0, 3.0})
             for (int key : ChordKeys(c.chord, 67, 79)) pizzicato.notes.push_back({c.beat + at, 0.4, key, 58});
     }
 
-    Part drums{"Drums", kDrums, 0, 66, 64, 25, {}};
+    Part drums{"Drums", kDrums, 0, 86, 64, 25, {}};
     AddDrum(drums, kKick, "x.....x.x.......", 0, 24, bar);
     AddDrum(drums, kSideStick, "....x.......x..o", 0, 24, bar);
     AddDrum(drums, kClosedHat, "o.x.o.x.o.x.o.x.", 0, 16, bar);
