@@ -132,8 +132,42 @@ struct SvgPictures::Picture {
 
 namespace {
 
-// Reads the file and sizes its raster; the error names the file.
-std::string Prepare(SvgPictures::Picture& p, float pixelsPerCell);
+// Reads the file and sizes its raster; an error names the file.
+std::string Prepare(SvgPictures::Picture& p, float pixelsPerCell) {
+    std::optional<std::string> text = ReadFile(p.file);
+    if (!text) return "cannot read " + p.file.string();
+    const auto box = SvgViewBox(*text);
+    if (!box) return p.file.string() + ": no <svg> element with a viewBox of positive width and height";
+    const float scale = pixelsPerCell / SvgPictures::unitsPerCell;
+    const double width = std::round(static_cast<double>(box->first) * scale);
+    const double height = std::round(static_cast<double>(box->second) * scale);
+    if (!(width >= 1 && height >= 1 && width <= maxSide && height <= maxSide)) {
+        return p.file.string() + ": a viewBox of " + std::to_string(box->first) + " x " + std::to_string(box->second) +
+               " at " + std::to_string(pixelsPerCell) + " px a cell is outside 1 to " + std::to_string(maxSide) + " px";
+    }
+    p.document = std::move(*text);
+    p.viewWidth = box->first;
+    p.width = static_cast<int>(width);
+    p.height = static_cast<int>(height);
+    return {};
+}
+
+// Thread-safe: each call has its own memory stream, parser and rasteriser.
+void Rasterise(SvgPictures::Picture& p) {
+    SDL_RWops* rw = SDL_RWFromConstMem(p.document.data(), static_cast<int>(p.document.size()));
+    if (!rw) {
+        p.error = p.file.string() + ": " + SDL_GetError();
+        return;
+    }
+    const Surface surface(IMG_LoadSizedSVG_RW(rw, p.width, p.height));
+    SDL_RWclose(rw);
+    if (!surface) {
+        p.error = p.file.string() + ": " + IMG_GetError();
+        return;
+    }
+    p.image = ToImage(surface.get());
+    if (!p.image) p.error = p.file.string() + ": " + SDL_GetError();
+}
 
 }  // namespace
 
@@ -182,46 +216,6 @@ SvgPictures::~SvgPictures() {
     stopping_ = true;
     for (std::thread& t : workers_) t.join();
 }
-
-namespace {
-
-std::string Prepare(SvgPictures::Picture& p, float pixelsPerCell) {
-    std::optional<std::string> text = ReadFile(p.file);
-    if (!text) return "cannot read " + p.file.string();
-    const auto box = SvgViewBox(*text);
-    if (!box) return p.file.string() + ": no <svg> element with a viewBox of positive width and height";
-    const float scale = pixelsPerCell / SvgPictures::unitsPerCell;
-    const double width = std::round(static_cast<double>(box->first) * scale);
-    const double height = std::round(static_cast<double>(box->second) * scale);
-    if (!(width >= 1 && height >= 1 && width <= maxSide && height <= maxSide)) {
-        return p.file.string() + ": a viewBox of " + std::to_string(box->first) + " x " + std::to_string(box->second) +
-               " at " + std::to_string(pixelsPerCell) + " px a cell is outside 1 to " + std::to_string(maxSide) + " px";
-    }
-    p.document = std::move(*text);
-    p.viewWidth = box->first;
-    p.width = static_cast<int>(width);
-    p.height = static_cast<int>(height);
-    return {};
-}
-
-// Thread-safe: each call has its own memory stream, parser and rasteriser.
-void Rasterise(SvgPictures::Picture& p) {
-    SDL_RWops* rw = SDL_RWFromConstMem(p.document.data(), static_cast<int>(p.document.size()));
-    if (!rw) {
-        p.error = p.file.string() + ": " + SDL_GetError();
-        return;
-    }
-    const Surface surface(IMG_LoadSizedSVG_RW(rw, p.width, p.height));
-    SDL_RWclose(rw);
-    if (!surface) {
-        p.error = p.file.string() + ": " + IMG_GetError();
-        return;
-    }
-    p.image = ToImage(surface.get());
-    if (!p.image) p.error = p.file.string() + ": " + SDL_GetError();
-}
-
-}  // namespace
 
 void SvgPictures::Work() {
     while (!stopping_) {
