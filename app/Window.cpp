@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "app/Sounds.hpp"
 #include "app/WindowScript.hpp"
 #include "content/GameScene.hpp"
 #include "menus/Shop.hpp"
@@ -84,6 +85,8 @@ int RunWindow(const std::vector<LevelProfile>& levels, engine::Preferences& pref
     const engine::SvgPictures pictures(std::filesystem::path(TESSAROO_CONTENT_DIR) / "art",
                                        static_cast<float>(backend.pixelWidth()) / 6.0f);
     backend.SetPictures(&pictures);
+    // Rendered from the soundfont on a thread of their own; effects asked for before are skipped.
+    LoadGameSounds(backend.audio());
     // Declared after the backend, so the scene (whose components hold its audio and input) goes first.
     auto scene = std::make_unique<engine::Scene>();
     engine::Services& services = scene->CreateObject("Services").AddComponent<engine::Services>();
