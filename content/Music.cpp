@@ -7,34 +7,10 @@
 
 namespace {
 
+using namespace GeneralMidi;
+
 constexpr int kTicksPerBeat = 480;
-constexpr int kDrums = 9;  // General MIDI percussion channel (10 counting from one)
-
-// General MIDI programs, counted from zero.
-enum Program : int {
-    kCelesta = 8,
-    kGlockenspiel = 9,
-    kVibraphone = 11,
-    kMarimba = 12,
-    kNylonGuitar = 24,
-    kAcousticBass = 32,
-    kPizzicato = 45,
-    kStrings = 48,
-    kSlowStrings = 49,
-    kFlute = 73,
-    kWarmPad = 89,
-};
-
-// General MIDI drum keys.
-enum Drum : int {
-    kKick = 36,
-    kSideStick = 37,
-    kClosedHat = 42,
-    kPedalHat = 44,
-    kTambourine = 54,
-    kShaker = 70,  // maracas
-    kCabasa = 69,
-};
+constexpr int kDrums = kDrumChannel;
 
 // ---- Short notation --------------------------------------------------------
 

@@ -4,6 +4,43 @@
 #include <string_view>
 #include <vector>
 
+// General MIDI numbers the game's sounds use: programs counted from zero, and
+// the keys of the percussion kit on the drum channel.
+namespace GeneralMidi {
+constexpr int kDrumChannel = 9;  // channel 10 counting from one
+enum Program : int {
+    kCelesta = 8,
+    kGlockenspiel = 9,
+    kMusicBox = 10,
+    kVibraphone = 11,
+    kMarimba = 12,
+    kTubularBells = 14,
+    kNylonGuitar = 24,
+    kAcousticBass = 32,
+    kPizzicato = 45,
+    kHarp = 46,
+    kTimpani = 47,
+    kStrings = 48,
+    kSlowStrings = 49,
+    kBrass = 61,
+    kFlute = 73,
+    kWarmPad = 89,
+    kTaiko = 116,
+};
+enum Drum : int {
+    kKick = 36,
+    kSideStick = 37,
+    kClosedHat = 42,
+    kPedalHat = 44,
+    kTambourine = 54,
+    kCabasa = 69,
+    kShaker = 70,  // maracas
+    kClaves = 75,
+    kHighWoodBlock = 76,
+    kLowWoodBlock = 77,
+};
+}  // namespace GeneralMidi
+
 // Music as note data: each part is one instrument on one MIDI channel (channel
 // index 9 is General MIDI percussion, where the key picks the drum). Times are
 // in beats from the start of the track.

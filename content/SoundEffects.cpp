@@ -2,14 +2,9 @@
 
 namespace {
 
-constexpr int kDrums = 9;
+using namespace GeneralMidi;
 
-// General MIDI programs, counted from zero.
-constexpr int kCelesta = 8, kGlockenspiel = 9, kMusicBox = 10, kVibraphone = 11, kMarimba = 12,
-              kTubularBells = 14, kPizzicato = 45, kHarp = 46, kTimpani = 47, kStrings = 48, kBrass = 61,
-              kTaiko = 116;
-// General MIDI drum keys.
-constexpr int kKick = 36, kClaves = 75, kHighWoodBlock = 76, kLowWoodBlock = 77;
+constexpr int kDrums = kDrumChannel;
 
 Part Voice(std::string name, int channel, int program, std::vector<Note> notes, int reverb = 40, int pan = 64) {
     return Part{std::move(name), channel, program, 110, pan, reverb, std::move(notes)};
