@@ -84,8 +84,11 @@ struct Pass {
         }
         const float srcX[4] = {0, sx[0], pw - sx[1], static_cast<float>(pw)};
         const float srcY[4] = {0, sy[0], ph - sy[1], static_cast<float>(ph)};
-        const float dstX[4] = {dst.x, dst.x + dx[0], dst.x + dst.w - dx[1], dst.x + dst.w};
-        const float dstY[4] = {dst.y, dst.y + dy[0], dst.y + dst.h - dy[1], dst.y + dst.h};
+        // Whole pixels, so neighbouring pieces meet without a seam.
+        const float dstX[4] = {std::round(dst.x), std::round(dst.x + dx[0]), std::round(dst.x + dst.w - dx[1]),
+                               std::round(dst.x + dst.w)};
+        const float dstY[4] = {std::round(dst.y), std::round(dst.y + dy[0]), std::round(dst.y + dst.h - dy[1]),
+                               std::round(dst.y + dst.h)};
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 3; ++col) {
                 const SDL_Rect src{static_cast<int>(std::lround(srcX[col])), static_cast<int>(std::lround(srcY[row])),
