@@ -154,16 +154,14 @@ int SdlAudio::RunWorker(void* self) {
 }
 
 void SdlAudio::LoadOnWorker() {
-    Sounds rendered;
-    std::map<std::string, Mix_Music*, std::less<>> music;
     std::vector<std::string> problems;
     LoadReport report;
-    auto publish = [&] {
+    auto finish = [&](Sounds rendered) {
         std::lock_guard lock(musicMutex_);
         rendered_ = std::move(rendered);
-        music_ = std::move(music);
         problems_ = std::move(problems);
         report_ = report;
+        musicLoaded_.store(true, std::memory_order_release);
         loaded_.store(true, std::memory_order_release);
         ApplyMusic(false);
     };
@@ -173,21 +171,44 @@ void SdlAudio::LoadOnWorker() {
         bank = makeBank_();
     } catch (const std::exception& e) {
         problems.push_back(std::string("the game's sounds could not be composed: ") + e.what());
-        return publish();
+        return finish({});
     }
     std::error_code missing;
     if (!std::filesystem::is_regular_file(bank.soundFont, missing) || !fluid_is_soundfont(bank.soundFont.c_str())) {
         problems.push_back("no soundfont at \"" + bank.soundFont +
                            "\" (TESSAROO_SOUNDFONT names another): effects are plain tones and the music is silent");
-        return publish();
+        return finish({});
     }
-    // The mixer's MIDI player reads the soundfont path when a clip is loaded.
-    Mix_SetSoundFonts(bank.soundFont.c_str());
+
+    // Music first: the menu asks for it on the first frame, effects only come with play.
+    Mix_SetSoundFonts(bank.soundFont.c_str());  // read by the mixer's MIDI player as each clip loads
+    const auto musicStart = std::chrono::steady_clock::now();
+    std::map<std::string, Mix_Music*, std::less<>> music;
+    for (const MusicSound& clip : bank.music) {
+        if (cancel_) break;
+        SDL_RWops* bytes = SDL_RWFromConstMem(clip.midi.data(), static_cast<int>(clip.midi.size()));
+        Mix_Music* loadedMusic = bytes ? Mix_LoadMUS_RW(bytes, 1) : nullptr;
+        if (!loadedMusic) {
+            problems.push_back("the music \"" + clip.name + "\" could not be loaded: " + Mix_GetError());
+            continue;
+        }
+        if (auto old = music.find(clip.name); old != music.end()) Mix_FreeMusic(old->second);
+        music[clip.name] = loadedMusic;
+    }
+    report.musicMs = MillisecondsSince(musicStart);
+    report.music = music.size();
+    {
+        std::lock_guard lock(musicMutex_);
+        music_ = std::move(music);
+        musicLoaded_.store(true, std::memory_order_release);
+        ApplyMusic(false);
+    }
 
     EffectRenderer renderer(bank.soundFont);
     report.soundFontMs = renderer.loadMilliseconds();
     if (!renderer.ok()) problems.push_back(renderer.error() + ": effects are plain tones");
     const auto effectsStart = std::chrono::steady_clock::now();
+    Sounds rendered;
     for (const EffectSound& effect : bank.effects) {
         if (cancel_ || !renderer.ok()) break;
         auto sound = std::make_unique<Sound>();
@@ -203,22 +224,7 @@ void SdlAudio::LoadOnWorker() {
     }
     report.effectsMs = MillisecondsSince(effectsStart);
     report.effects = rendered.size();
-
-    const auto musicStart = std::chrono::steady_clock::now();
-    for (const MusicSound& clip : bank.music) {
-        if (cancel_) break;
-        SDL_RWops* bytes = SDL_RWFromConstMem(clip.midi.data(), static_cast<int>(clip.midi.size()));
-        Mix_Music* loadedMusic = bytes ? Mix_LoadMUS_RW(bytes, 1) : nullptr;
-        if (!loadedMusic) {
-            problems.push_back("the music \"" + clip.name + "\" could not be loaded: " + Mix_GetError());
-            continue;
-        }
-        if (auto old = music.find(clip.name); old != music.end()) Mix_FreeMusic(old->second);
-        music[clip.name] = loadedMusic;
-    }
-    report.musicMs = MillisecondsSince(musicStart);
-    report.music = music.size();
-    publish();
+    finish(std::move(rendered));
 }
 
 bool SdlAudio::isLoaded() const { return !loading_ || loaded_.load(std::memory_order_acquire); }
@@ -249,7 +255,8 @@ const std::vector<int16_t>* SdlAudio::EffectSamples(std::string_view name) const
 }
 
 bool SdlAudio::HasMusic(std::string_view name) const {
-    return loaded_.load(std::memory_order_acquire) && music_.find(name) != music_.end();
+    std::lock_guard lock(musicMutex_);
+    return musicLoaded_.load(std::memory_order_acquire) && music_.find(name) != music_.end();
 }
 
 Mix_Chunk* SdlAudio::Tone(std::string_view name) {
@@ -279,7 +286,7 @@ void SdlAudio::PlayEffect(std::string_view clip, float volume, std::string_view)
 }
 
 void SdlAudio::ApplyMusic(bool restart) {
-    if (!open_ || !loaded_.load(std::memory_order_acquire)) return;
+    if (!open_ || !musicLoaded_.load(std::memory_order_acquire)) return;
     Mix_Music* wanted = nullptr;
     if (musicPlaying_)
         if (auto it = music_.find(musicClip_); it != music_.end()) wanted = it->second;

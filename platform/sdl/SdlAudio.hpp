@@ -45,9 +45,9 @@ public:
     void WaitUntilLoaded();
 
     struct LoadReport {
+        double musicMs = 0;      // loading every music clip into the mixer, first
         double soundFontMs = 0;  // reading the soundfont for the effects
         double effectsMs = 0;    // rendering every effect
-        double musicMs = 0;      // loading every music clip into the mixer
         size_t effects = 0;
         size_t music = 0;
     };
@@ -97,10 +97,12 @@ private:
     SDL_Thread* worker_ = nullptr;
     std::function<SoundBank()> makeBank_;
     std::atomic<bool> loading_{false};
+    std::atomic<bool> musicLoaded_{false};  // music_ is filled; effects may still be rendering
     std::atomic<bool> loaded_{false};
     std::atomic<bool> cancel_{false};
 
-    // Written by the worker before it sets loaded_; read-only afterwards.
+    // Written by the worker before it sets loaded_ (music_: musicLoaded_, under
+    // musicMutex_); read-only afterwards.
     Sounds rendered_;
     std::map<std::string, Mix_Music*, std::less<>> music_;
     std::vector<std::string> problems_;
