@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "content/Screens.hpp"
+#include "content/UiKit.hpp"
 #include "menus/CPanel.hpp"
 #include "menus/OpenPanel.hpp"
 #include "menus/Shop.hpp"
@@ -29,16 +30,19 @@ struct Clips {
     SharedClip popupShow, popupHide, screenShow, screenHide;
 };
 
-// Popups grow from 0.8 past 1 and settle (0.3 s), and shrink back faster
-// (0.2 s); screens slide in from the right and out to the left. Positions are
+// Popups grow from 0.8 past 1 and settle (0.3 s) while their dimmed
+// backdrop fades in (0.2 s), and shrink back faster (0.2 s); screens slide in
+// from the right and out to the left. Positions are
 // in reference pixels (1080 wide).
 Clips MakeClips() {
     AnimationClip popupShow{"PopupShow", 0.3f, engine::WrapMode::Once, {}};
     popupShow.Curve(AnimatedProperty::LocalScaleX, {{0, 0.8f}, {0.2f, 1.06f}, {0.3f, 1}}, engine::CurveInterpolation::Smooth)
-        .Curve(AnimatedProperty::LocalScaleY, {{0, 0.8f}, {0.2f, 1.06f}, {0.3f, 1}}, engine::CurveInterpolation::Smooth);
+        .Curve(AnimatedProperty::LocalScaleY, {{0, 0.8f}, {0.2f, 1.06f}, {0.3f, 1}}, engine::CurveInterpolation::Smooth)
+        .Curve(AnimatedProperty::ColorA, {{0, 0}, {0.2f, kit::colour::kDim.a}});
     AnimationClip popupHide{"PopupHide", 0.2f, engine::WrapMode::Once, {}};
     popupHide.Curve(AnimatedProperty::LocalScaleX, {{0, 1}, {0.2f, 0.8f}}, engine::CurveInterpolation::Smooth)
-        .Curve(AnimatedProperty::LocalScaleY, {{0, 1}, {0.2f, 0.8f}}, engine::CurveInterpolation::Smooth);
+        .Curve(AnimatedProperty::LocalScaleY, {{0, 1}, {0.2f, 0.8f}}, engine::CurveInterpolation::Smooth)
+        .Curve(AnimatedProperty::ColorA, {{0, kit::colour::kDim.a}, {0.2f, 0}});
     AnimationClip screenShow{"ScreenShow", 0.25f, engine::WrapMode::Once, {}};
     screenShow.Curve(AnimatedProperty::AnchoredPositionX, {{0, 1080}, {0.25f, 0}}, engine::CurveInterpolation::Smooth);
     AnimationClip screenHide{"ScreenHide", 0.2f, engine::WrapMode::Once, {}};

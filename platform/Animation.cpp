@@ -9,6 +9,7 @@
 #include "platform/Log.hpp"
 #include "platform/Renderers.hpp"
 #include "platform/Scene.hpp"
+#include "platform/ui/Graphic.hpp"
 #include "platform/ui/RectTransform.hpp"
 
 namespace engine {
@@ -187,11 +188,14 @@ void Animation::Start(int index) {
     fadeElapsed_ = 0;
     fadeFrom_.clear();
     sprite_ = nullptr;
+    graphic_ = nullptr;
     if (state.groups & kColor) {
         sprite_ = GetComponent<SpriteRenderer>();
-        if (!sprite_)
+        // A UI object's colour is its graphic's (a popup's backdrop fading in).
+        if (!sprite_) graphic_ = GetComponent<Graphic>();
+        if (!sprite_ && !graphic_)
             Log::Warning("Animation", DebugName() + ": clip " + Quote(state.clip->name) +
-                                          " animates colour but the object has no SpriteRenderer");
+                                          " animates colour but the object has no SpriteRenderer or UI graphic");
     }
 }
 
@@ -208,8 +212,8 @@ bool Animation::CrossFade(std::string_view name, float fadeSeconds) {
     Start(index);
     if (!(fadeSeconds > 0)) return true;
     const ClipState& state = State(index);
-    Pose now{transform().localPosition(), transform().localScale(), transform().localRotation(),
-             sprite_ ? sprite_->color : Color(1.0f), AnchoredNow()};
+    Pose now{transform().localPosition(), transform().localScale(), transform().localRotation(), ColorNow(),
+             AnchoredNow()};
     fadeFrom_.reserve(state.clip->curves.size());
     for (const AnimationCurve& curve : state.clip->curves) fadeFrom_.push_back(Slot(now, curve.property()));
     fadeSeconds_ = fadeSeconds;
@@ -291,6 +295,12 @@ void Animation::OnUpdate() {
     }
 }
 
+Color Animation::ColorNow() const {
+    if (const SpriteRenderer* sprite = sprite_.get()) return sprite->color;
+    if (const Graphic* graphic = graphic_.get()) return graphic->color;
+    return Color(1.0f);
+}
+
 Vector2 Animation::AnchoredNow() const {
     // A UI rectangle on the object is what anchored-position curves move.
     const RectTransform* rect = GetComponent<RectTransform>();
@@ -304,9 +314,9 @@ float Animation::FadeWeight() const {
 void Animation::Apply(const ClipState& state, bool finalPose) {
     Transform& t = transform();
     SpriteRenderer* sprite = (state.groups & kColor) ? sprite_.get() : nullptr;
+    Graphic* graphic = (state.groups & kColor) && !sprite ? graphic_.get() : nullptr;
     RectTransform* rect = (state.groups & kAnchored) ? GetComponent<RectTransform>() : nullptr;
-    Pose pose{t.localPosition(), t.localScale(), t.localRotation(), sprite ? sprite->color : Color(1.0f),
-              AnchoredNow()};
+    Pose pose{t.localPosition(), t.localScale(), t.localRotation(), ColorNow(), AnchoredNow()};
     const float clipTime = ClipTime(*state.clip, state.time);
     const float weight = finalPose ? 1.0f : FadeWeight();
     const std::vector<AnimationCurve>& curves = state.clip->curves;
@@ -319,6 +329,7 @@ void Animation::Apply(const ClipState& state, bool finalPose) {
     if (state.groups & kScale) t.SetLocalScale(pose.scale);
     if (state.groups & kRotation) t.SetLocalRotation(pose.rotation);
     if (sprite) sprite->color = pose.color;
+    if (graphic) graphic->color = pose.color;
     if (state.groups & kAnchored) {
         anchoredPosition = pose.anchored;
         if (rect) rect->anchoredPosition = pose.anchored;

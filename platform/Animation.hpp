@@ -12,12 +12,13 @@
 
 namespace engine {
 
+class Graphic;
 class SpriteRenderer;
 
 // What a curve moves: the object's local transform, the colour of the
-// SpriteRenderer on the same object, or the anchored position of the
-// RectTransform on the same object (the Animation's own anchoredPosition
-// without one).
+// SpriteRenderer on the same object (or of its UI graphic without one), or
+// the anchored position of the RectTransform on the same object (the
+// Animation's own anchoredPosition without one).
 enum class AnimatedProperty : unsigned char {
     LocalPositionX,
     LocalPositionY,
@@ -153,6 +154,7 @@ private:
     void Apply(const ClipState& state, bool finalPose);
     float FadeWeight() const;
     Vector2 AnchoredNow() const;
+    Color ColorNow() const;
 
     // Most objects hold one clip; it sits inline, so an instance given a
     // template's shared clip allocates nothing for it.
@@ -162,6 +164,7 @@ private:
     bool fresh_ = false;  // the next update samples without advancing
     bool played_ = false;
     Ref<SpriteRenderer> sprite_;
+    Ref<Graphic> graphic_;  // without a sprite: the UI graphic whose colour clips move
     std::vector<float> fadeFrom_;  // per curve of the current clip
     double fadeSeconds_ = 0;       // 0 when not fading
     double fadeElapsed_ = 0;

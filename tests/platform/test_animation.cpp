@@ -11,6 +11,7 @@
 #include "platform/Renderers.hpp"
 #include "platform/Routine.hpp"
 #include "platform/Scene.hpp"
+#include "platform/ui/Graphic.hpp"
 #include "platform/ui/RectTransform.hpp"
 #include "tests/common/SceneFixture.hpp"
 
@@ -485,6 +486,26 @@ TEST_F(UiAnimationTest, AnchoredPositionCurvesMoveTheRectTransform) {
     RunSeconds(0.5);
     EXPECT_FLOAT_EQ(rect.anchoredPosition.x, 0);
     EXPECT_EQ(player.anchoredPosition, rect.anchoredPosition);
+}
+
+// A popup's backdrop fades in: colour curves on an object without a sprite
+// move its UI graphic's colour, and only the channels they name.
+TEST_F(UiAnimationTest, ColourCurvesMoveTheGraphicWithoutASprite) {
+    engine::GameObject& popup = scene().CreateObject("popup");
+    popup.AddComponent<engine::RectTransform>();
+    auto& dim = popup.AddComponent<engine::ImageGraphic>();
+    dim.color = {0.1f, 0.2f, 0.3f, 1};
+    Animation& player = popup.AddComponent<Animation>();
+    AnimationClip fade = Clip("Fade", 0.2f, WrapMode::Once);
+    fade.Curve(AnimatedProperty::ColorA, {{0, 0}, {0.2f, 0.5f}});
+    ASSERT_TRUE(player.AddClip(fade));
+    ASSERT_TRUE(player.Play("Fade"));
+    RunFrame();
+    EXPECT_FLOAT_EQ(dim.color.a, 0);
+    RunSeconds(0.5);
+    EXPECT_FLOAT_EQ(dim.color.a, 0.5f);
+    EXPECT_FLOAT_EQ(dim.color.g, 0.2f);
+    EXPECT_TRUE(TakeErrors().empty());
 }
 
 }  // namespace
