@@ -7,12 +7,14 @@
 #include "board/FieldAssistant.hpp"
 #include "menus/CPanel.hpp"
 #include "menus/LevelButton.hpp"
+#include "menus/LevelMap.hpp"
 #include "menus/UIServer.hpp"
 #include "platform/Camera.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Preferences.hpp"
 #include "platform/Scene.hpp"
 #include "platform/sdl/SdlBackend.hpp"
+#include "platform/ui/Graphic.hpp"
 #include "platform/ui/RectTransform.hpp"
 #include "session/ControlAssistant.hpp"
 #include "session/SessionAssistant.hpp"
@@ -240,6 +242,16 @@ ordered_json WindowScript::State(const engine::Scene& scene) const {
         }
     }
     state["progress"] = progress;
+    // The map as it was last shown: each level's lock and the stars its button displays.
+    ordered_json map = ordered_json::array();
+    for (const auto& [number, button] : LevelButton::all) {
+        ordered_json level = {{"level", number}, {"locked", button->IsLocked()}};
+        const auto* stars = button->gameObject().GetComponentInChildren<ScoreStarFromMemory>(true);
+        const engine::ImageGraphic* image = stars ? stars->image.get() : nullptr;
+        level["stars"] = image && image->enabled() ? ordered_json(image->picture) : ordered_json(nullptr);
+        map.push_back(level);
+    }
+    state["map"] = map;
     return state;
 }
 
