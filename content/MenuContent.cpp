@@ -133,7 +133,7 @@ void BuildMenus(engine::Scene& scene) {
     };
     boosterPage("CutPage", "Tap a piece to knock it off the board").AddComponent<BoosterCut>();
     boosterPage("FingerPage", "Tap a piece to make it a bomb").AddComponent<BoosterFinger>();
-    boosterPage("SwitchPage", "Swap any two pieces, match or not").AddComponent<BoosterSwitch>();
+    boosterPage("SwitchPage", "Swap two neighbours, match or not").AddComponent<BoosterSwitch>();
 
     server.defaultPage = "MainMenu";
     server.pages = {

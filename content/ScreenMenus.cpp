@@ -57,7 +57,7 @@ struct Ware {
 const Ware kWares[7] = {
     {"BoosterExtraTime", "Extra time", "+15 seconds"},   {"BoosterExtraMoves", "Extra moves", "+5 moves"},
     {"BoosterCut", "Cut", "Knock a piece off"},          {"BoosterFreeBombs", "Free bombs", "Six bombs appear"},
-    {"BoosterSwitch", "Switch", "Swap any two"},         {"BoosterShake", "Shake", "Shuffle the board"},
+    {"BoosterSwitch", "Switch", "Swap with no match"},         {"BoosterShake", "Shake", "Shuffle the board"},
     {"BoosterFinger", "Finger", "Make a bomb"},
 };
 
@@ -131,6 +131,8 @@ void BuildShopScreen(engine::Scene& scene, GameObject& panel, Shop& shop) {
         engine::Button& buy = kit::TextButton(scene, row, "BuyButton_" + std::to_string(i), std::to_string(price),
                                               kit::ButtonStyle::Buy, {{1, 0.5f}, {-24, 0}, {220, 120}, {1, 0.5f}});
         kit::Image(scene, buy.gameObject(), "Coin", "Coin", kit::colour::kGold, {{0, 0.5f}, {14, 3}, {56, 56}, {0, 0.5f}});
+        // The price stands right of the coin.
+        buy.gameObject().children().front()->GetComponent<engine::RectTransform>()->anchoredPosition.x = 26;
         kit::OnClick(buy, [i] {
             if (Shop* s = Shop::Main) s->AddItem(i);
         });
