@@ -92,7 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
                     PageCase{"Pause", "PauseMenu", 0}, PageCase{"Store", "ShopScreen", 0},
                     PageCase{"NoMoreMoves", "PlayScreen NoMoreMovesPopup", 1},
                     PageCase{"NoMoreTime", "PlayScreen NoMoreTimePopup", 1}, PageCase{"YouWin", "WinPopup", 0},
-                    PageCase{"LastYouWin", "LastWinPopup", 0}, PageCase{"YouLose", "LosePopup", 0}),
+                    PageCase{"LastYouWin", "LastWinPopup", 0}, PageCase{"YouLose", "LosePopup", 0},
+                    PageCase{"Cut", "PlayScreen CutPage", 1}, PageCase{"Finger", "PlayScreen FingerPage", 1},
+                    PageCase{"Switch", "PlayScreen SwitchPage", 1}),
     [](const auto& info) { return std::string(info.param.page); });
 
 TEST_F(MenuContent, WinPageReplacesAnOfferStillOpening) {
