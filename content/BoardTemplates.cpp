@@ -240,6 +240,8 @@ void AddBombBlasts(std::vector<Item>& items) {
         b.duration = 0.02f;
         b.startLifetime = 0.35f;
         b.count = 28;
+        b.arms = 28;  // one particle per arm: evenly round the circle
+        b.spreadAngle = 4;
         b.startSpeed = 4.5f;
         b.startSize = 0.14f;
         b.endSize = 0.04f;
@@ -251,15 +253,15 @@ void AddBombBlasts(std::vector<Item>& items) {
     items.push_back(Effect("CrossBombBlast", 3, [](ParticleBurst& b) {
         b.duration = 0.08f;
         b.startLifetime = 0.4f;
-        b.count = 48;
+        b.count = 32;
         b.arms = 4;
         b.direction = 0;
         b.spreadAngle = 6;
         b.startSpeed = 11;
         b.speedVariation = 0.6f;
-        b.startSize = 0.1f;
+        b.startSize = 0.08f;
         b.endSize = 0.03f;
-        b.aspect = 3;
+        b.aspect = 3.5f;
         b.alignToFlight = true;
         b.additive = true;
         b.color = Hex(0xFFFFFF);

@@ -77,7 +77,8 @@ void DrawParticles(const ParticleBurst& b, const ParticleDrawing& draw) {
         if (b.additive) {
             SDL_Color glow = colour;
             glow.a = static_cast<Uint8>(colour.a * 0.45f);
-            Halo(draw.renderer, at, std::max(size.x, size.y) * 1.2f, glow);
+            // Sized by the narrow side, so many streaks together do not wash out to white.
+            Halo(draw.renderer, at, std::min(size.x, size.y) * 1.5f, glow);
         }
         draw.quad(at, size, degrees, colour);
     }
