@@ -62,7 +62,8 @@ void ScoreBox(engine::Scene& scene, GameObject& hud) {
     // A notch at each star's score, with its star above it, filled once the score reaches it.
     for (int i = 0; i < 3; ++i) {
         const float x = 410.0f * static_cast<float>(i + 1) / 3.0f;
-        GameObject& notch = kit::Node(scene, bar, "Notch" + std::to_string(i), {{0, 0.5f}, {x - 6, 0}, {12, 52}, {0, 0.5f}});
+        GameObject& notch =
+            kit::Node(scene, bar, "Notch" + std::to_string(i), {{0, 0.5f}, {x - 6, 0}, {12, 52}, {0, 0.5f}});
         kit::Picture(notch, "ScoreBarNotch", kit::colour::kCream);
         notch.AddComponent<ScoreBarNotch>().star = static_cast<StarType>(i);
         ScoreStar& star = kit::Image(scene, notch, "Star", "StarEmpty", kit::colour::kGrey, Top({0, 52}, {48, 48}))
@@ -86,9 +87,11 @@ void GoalBox(engine::Scene& scene, GameObject& hud) {
     auto iconGoal = [&](const char* name, FieldTarget target, const char* picture, const char* counter) -> GameObject& {
         GameObject& group = goal(name, target);
         kit::Image(scene, group, "Icon", picture, kit::colour::kViolet, {{0.5f, 1}, {-56, -70}, {90, 90}, {0.5f, 1}});
-        return kit::Caption(scene, group, counter, "0", kit::kLarge, {{0.5f, 1}, {48, -70}, {130, 90}, {0.5f, 1}}).gameObject();
+        return kit::Caption(scene, group, counter, "0", kit::kLarge, {{0.5f, 1}, {48, -70}, {130, 90}, {0.5f, 1}})
+            .gameObject();
     };
-    kit::Caption(scene, goal("ScoreGoal", FieldTarget::Score), "TargetScore", "0", kit::kLarge, Top({0, -70}, {240, 90}))
+    kit::Caption(scene, goal("ScoreGoal", FieldTarget::Score), "TargetScore", "0", kit::kLarge,
+                 Top({0, -70}, {240, 90}))
         .gameObject()
         .AddComponent<TargetScoreCounter>();
     iconGoal("JellyGoal", FieldTarget::Jelly, "GoalJelly", "JellyCount").AddComponent<JellyCounter>();
@@ -99,10 +102,12 @@ void GoalBox(engine::Scene& scene, GameObject& hud) {
     ColorTargetBar& bar = colours.AddComponent<ColorTargetBar>();
     for (int i = 0; i < 6; ++i) {
         const float x = -80.0f + 80.0f * static_cast<float>(i % 3), y = -66.0f - 84.0f * static_cast<float>(i / 3);
-        GameObject& item = kit::Node(scene, colours, std::string("Color") + kColourNames[i], {{0.5f, 1}, {x, y}, {80, 80}, {0.5f, 1}});
+        GameObject& item =
+            kit::Node(scene, colours, std::string("Color") + kColourNames[i], {{0.5f, 1}, {x, y}, {80, 80}, {0.5f, 1}});
         kit::Picture(item, std::string("SimpleChip") + kColourNames[i], kit::colour::kViolet);
         bar.items[static_cast<size_t>(i)] = &item;
-        bar.counters[static_cast<size_t>(i)] = &kit::Caption(scene, item, "Count", "0", kit::kSmall, Bottom({20, -6}, {60, 40}));
+        bar.counters[static_cast<size_t>(i)] =
+            &kit::Caption(scene, item, "Count", "0", kit::kSmall, Bottom({20, -6}, {60, 40}));
     }
 }
 
@@ -132,7 +137,8 @@ void BoosterRow(engine::Scene& scene, GameObject& panel, Shop& shop) {
         {"FingerBooster", "BoosterFinger", 6, BoosterButtonType::Page, "Finger", any},
     };
     for (const Spec& spec : specs) {
-        engine::Button& button = kit::IconButton(scene, row, spec.name, spec.picture, {{0, 1}, {0, 0}, {170, 170}, {0, 1}});
+        engine::Button& button =
+            kit::IconButton(scene, row, spec.name, spec.picture, {{0, 1}, {0, 0}, {170, 170}, {0, 1}});
         GameObject& object = button.gameObject();
         BoosterButton& b = object.AddComponent<BoosterButton>();
         b.boosterItemId = spec.item;
@@ -143,8 +149,8 @@ void BoosterRow(engine::Scene& scene, GameObject& panel, Shop& shop) {
         if (spec.item == 5) object.AddComponent<BoosterShake>();
         GameObject& badge = kit::Node(scene, object, "Badge", {{1, 1}, {8, 8}, {72, 72}, {1, 1}});
         kit::Picture(badge, "", kit::colour::kOrange);
-        shop.ShowItemNumberIG.emplace_back(
-            &kit::Caption(scene, badge, "ItemIG_" + std::to_string(spec.item - 2), "0", kit::kSmall, Centre({0, 2}, {72, 60})));
+        shop.ShowItemNumberIG.emplace_back(&kit::Caption(scene, badge, "ItemIG_" + std::to_string(spec.item - 2), "0",
+                                                         kit::kSmall, Centre({0, 2}, {72, 60})));
     }
     row.AddComponent<BoosterList>();
 }
@@ -152,11 +158,15 @@ void BoosterRow(engine::Scene& scene, GameObject& panel, Shop& shop) {
 }  // namespace
 
 void BuildPlayScreen(engine::Scene& scene, GameObject& panel, Shop& shop) {
-    ShowsPage(kit::IconButton(scene, panel, "PauseButton", "IconPause", {{0, 1}, {48, -48}, {130, 130}, {0, 1}}), "Pause");
-    kit::Caption(scene, panel, "LevelLabel", "", kit::kBody, Top({0, -70}, {460, 90})).gameObject().AddComponent<LevelCounter>();
+    ShowsPage(kit::IconButton(scene, panel, "PauseButton", "IconPause", {{0, 1}, {48, -48}, {130, 130}, {0, 1}}),
+              "Pause");
+    kit::Caption(scene, panel, "LevelLabel", "", kit::kBody, Top({0, -70}, {460, 90}))
+        .gameObject()
+        .AddComponent<LevelCounter>();
     GameObject& coins = kit::Plate(scene, panel, "CoinPlate", {{1, 1}, {-48, -58}, {300, 110}, {1, 1}});
     kit::Image(scene, coins, "Coin", "Coin", kit::colour::kGold, {{0, 0.5f}, {14, 0}, {88, 88}, {0, 0.5f}});
-    engine::Text& coinLabel = kit::Caption(scene, coins, "CoinIG", "0", kit::kBody, {{0, 0.5f}, {116, 0}, {170, 80}, {0, 0.5f}});
+    engine::Text& coinLabel =
+        kit::Caption(scene, coins, "CoinIG", "0", kit::kBody, {{0, 0.5f}, {116, 0}, {170, 80}, {0, 0.5f}});
     coinLabel.alignment = engine::Text::Align::Left;
     shop.CoinIG = &coinLabel;
 

@@ -40,7 +40,8 @@ void PathDots(engine::Scene& scene, GameObject& path, size_t count) {
         const Vector2 a = NodePosition(i), b = NodePosition(i + 1);
         for (int d = 1; d <= 4; ++d) {
             const Vector2 p = a + (b - a) * (static_cast<float>(d) / 5.0f);
-            kit::Image(scene, path, "Dot", "", engine::Color(1, 0.965f, 0.898f, 0.75f), {{0.5f, 0}, p, {26, 26}, {0.5f, 0.5f}});
+            kit::Image(scene, path, "Dot", "", engine::Color(1, 0.965f, 0.898f, 0.75f),
+                       {{0.5f, 0}, p, {26, 26}, {0.5f, 0.5f}});
         }
     }
 }
@@ -63,7 +64,8 @@ protected:
 // a padlock over the number.
 void LevelNode(engine::Scene& scene, GameObject& column, const LevelProfile& profile, size_t i) {
     scene.BeginCreation();
-    GameObject& object = kit::Node(scene, column, "LevelButton", {{0.5f, 0}, NodePosition(i), {kNode, kNode}, {0.5f, 0.5f}});
+    GameObject& object =
+        kit::Node(scene, column, "LevelButton", {{0.5f, 0}, NodePosition(i), {kNode, kNode}, {0.5f, 0.5f}});
     kit::Picture(object, "LevelNode", kit::colour::kViolet).raycastTarget = true;
     object.AddComponent<engine::Button>();
     LevelButtonLocker& locker = object.AddComponent<LevelButtonLocker>();
@@ -103,8 +105,10 @@ void BuildLevelMap(engine::Scene& scene, GameObject& map, const std::vector<Leve
     contentRect.sizeDelta = {0, height};
     scroll.content = &contentRect;
     for (int t = 0; static_cast<float>(t) * kTile < height; ++t) {
-        GameObject& tile = kit::Node(scene, content, "Landscape", {{0.5f, 0}, {0, static_cast<float>(t) * kTile}, {1080, kTile}, {0.5f, 0}});
-        kit::Picture(tile, "MapBackground", t % 2 ? engine::Color(0.16f, 0.36f, 0.30f, 1) : engine::Color(0.20f, 0.45f, 0.32f, 1));
+        GameObject& tile = kit::Node(scene, content, "Landscape",
+                                     {{0.5f, 0}, {0, static_cast<float>(t) * kTile}, {1080, kTile}, {0.5f, 0}});
+        kit::Picture(tile, "MapBackground",
+                     t % 2 ? engine::Color(0.16f, 0.36f, 0.30f, 1) : engine::Color(0.20f, 0.45f, 0.32f, 1));
     }
     PathDots(scene, kit::Fill(scene, content, "Path"), levels.size());
     GameObject& column = kit::Fill(scene, content, "Levels");
@@ -131,19 +135,23 @@ void BuildLevelPopup(engine::Scene& scene, GameObject& popup) {
     for (GameObject* ribbon : card.children())
         for (GameObject* title : ribbon->children())
             if (title->name() == "Title") title->AddComponent<LevelCounter>();
-    engine::Text& goal = kit::Label(scene, card, "Goal", "", kit::kBody, kit::colour::kInk, Top({0, -150}, {740, 300}), false);
+    engine::Text& goal =
+        kit::Label(scene, card, "Goal", "", kit::kBody, kit::colour::kInk, Top({0, -150}, {740, 300}), false);
     goal.wrap = true;
     goal.gameObject().AddComponent<TargetDescriptionDisplay>();
     ScoreStars(scene, kit::Node(scene, card, "Stars", Top({0, -480}, {600, 180})), 150, 24, false);
-    kit::Label(scene, card, "BestTitle", "Best score", kit::kSmall, kit::colour::kInk, Top({0, -690}, {600, 50}), false);
+    kit::Label(scene, card, "BestTitle", "Best score", kit::kSmall, kit::colour::kInk, Top({0, -690}, {600, 50}),
+               false);
     kit::Label(scene, card, "BestScore", "0", kit::kLarge, kit::colour::kInk, Top({0, -740}, {600, 80}))
         .gameObject()
         .AddComponent<BestScoreCounter>();
-    engine::Button& start = kit::TextButton(scene, card, "StartButton", "Play", kit::ButtonStyle::Go, Bottom({0, 70}, {580, 180}));
+    engine::Button& start =
+        kit::TextButton(scene, card, "StartButton", "Play", kit::ButtonStyle::Go, Bottom({0, 70}, {580, 180}));
     StarLevelButton& starter = start.gameObject().AddComponent<StarLevelButton>();
     kit::OnClick(start, [ref = engine::Ref<StarLevelButton>(starter)] {
         if (StarLevelButton* s = ref.get()) s->OnClick();
     });
-    engine::Button& close = kit::IconButton(scene, card, "CloseButton", "IconClose", {{1, 1}, {10, 10}, {130, 130}, {0.5f, 0.5f}});
+    engine::Button& close =
+        kit::IconButton(scene, card, "CloseButton", "IconClose", {{1, 1}, {10, 10}, {130, 130}, {0.5f, 0.5f}});
     ShowsPage(close, "LevelList");
 }

@@ -55,9 +55,9 @@ struct Ware {
     const char* gives;
 };
 const Ware kWares[7] = {
-    {"BoosterExtraTime", "Extra time", "+15 seconds"},   {"BoosterExtraMoves", "Extra moves", "+5 moves"},
-    {"BoosterCut", "Cut", "Knock a piece off"},          {"BoosterFreeBombs", "Free bombs", "Six bombs appear"},
-    {"BoosterSwitch", "Switch", "Swap with no match"},         {"BoosterShake", "Shake", "Shuffle the board"},
+    {"BoosterExtraTime", "Extra time", "+15 seconds"}, {"BoosterExtraMoves", "Extra moves", "+5 moves"},
+    {"BoosterCut", "Cut", "Knock a piece off"},        {"BoosterFreeBombs", "Free bombs", "Six bombs appear"},
+    {"BoosterSwitch", "Switch", "Swap with no match"}, {"BoosterShake", "Shake", "Shuffle the board"},
     {"BoosterFinger", "Finger", "Make a bomb"},
 };
 
@@ -103,15 +103,17 @@ void BuildStartScreen(engine::Scene& scene, GameObject& panel) {
     kit::Image(scene, panel, "Logo", "Logo", kit::colour::kViolet, Top({0, -230}, {880, 480}));
     ShowsPage(kit::TextButton(scene, panel, "PlayButton", "Play", kit::ButtonStyle::Go, Centre({0, -120}, {620, 200})),
               "LevelList");
-    ShowsPage(kit::TextButton(scene, panel, "StoreButton", "Store", kit::ButtonStyle::Buy, Centre({0, -360}, {620, 170})),
-              "Store");
+    ShowsPage(
+        kit::TextButton(scene, panel, "StoreButton", "Store", kit::ButtonStyle::Buy, Centre({0, -360}, {620, 170})),
+        "Store");
     MusicButton(scene, panel, {{1, 0}, {-48, 48}, {150, 150}, {1, 0}});
 }
 
 void BuildShopScreen(engine::Scene& scene, GameObject& panel, Shop& shop) {
     kit::Picture(kit::Fill(scene, panel, "Backdrop"), "MenuBackground", kit::colour::kNight);
     kit::Caption(scene, panel, "Title", "Store", kit::kTitle, Top({0, -60}, {700, 130}));
-    ShowsPage(kit::IconButton(scene, panel, "BackButton", "IconBack", {{0, 1}, {48, -48}, {140, 140}, {0, 1}}), "", true);
+    ShowsPage(kit::IconButton(scene, panel, "BackButton", "IconBack", {{0, 1}, {48, -48}, {140, 140}, {0, 1}}), "",
+              true);
     engine::Text& coins = CoinCounter(scene, panel, "CointIS", Top({0, -220}, {420, 110}));
     // Seven rows: picture, name and what it gives, the stock, and a buy button with the price.
     const float rowHeight = 180, top = -370;
@@ -120,17 +122,20 @@ void BuildShopScreen(engine::Scene& scene, GameObject& panel, Shop& shop) {
         GameObject& row = kit::Plate(scene, panel, "Item_" + std::to_string(i),
                                      Top({0, top - static_cast<float>(i) * (rowHeight + 22)}, {984, rowHeight}));
         kit::Image(scene, row, "Icon", ware.picture, kit::colour::kViolet, {{0, 0.5f}, {24, 0}, {140, 140}, {0, 0.5f}});
-        engine::Text& name = kit::Caption(scene, row, "Name", ware.name, kit::kBody, {{0, 0.5f}, {190, 26}, {420, 60}, {0, 0.5f}});
+        engine::Text& name =
+            kit::Caption(scene, row, "Name", ware.name, kit::kBody, {{0, 0.5f}, {190, 26}, {420, 60}, {0, 0.5f}});
         name.alignment = engine::Text::Align::Left;
         engine::Text& gives = kit::Label(scene, row, "Gives", ware.gives, kit::kSmall, kit::colour::kCream,
                                          {{0, 0.5f}, {190, -34}, {420, 50}, {0, 0.5f}}, false);
         gives.alignment = engine::Text::Align::Left;
         engine::Text& stock = kit::Caption(scene, row, "ItemIS_" + std::to_string(i), "0", kit::kLarge,
                                            {{0, 0.5f}, {610, 0}, {110, 90}, {0, 0.5f}});
-        const int price = i < static_cast<int>(shop.NumberItem.size()) ? shop.NumberItem[static_cast<size_t>(i)].Price : 0;
+        const int price =
+            i < static_cast<int>(shop.NumberItem.size()) ? shop.NumberItem[static_cast<size_t>(i)].Price : 0;
         engine::Button& buy = kit::TextButton(scene, row, "BuyButton_" + std::to_string(i), std::to_string(price),
                                               kit::ButtonStyle::Buy, {{1, 0.5f}, {-24, 0}, {220, 120}, {1, 0.5f}});
-        kit::Image(scene, buy.gameObject(), "Coin", "Coin", kit::colour::kGold, {{0, 0.5f}, {14, 3}, {56, 56}, {0, 0.5f}});
+        kit::Image(scene, buy.gameObject(), "Coin", "Coin", kit::colour::kGold,
+                   {{0, 0.5f}, {14, 3}, {56, 56}, {0, 0.5f}});
         // The price stands right of the coin.
         buy.gameObject().children().front()->GetComponent<engine::RectTransform>()->anchoredPosition.x = 26;
         kit::OnClick(buy, [i] {
@@ -146,9 +151,9 @@ void BuildPauseMenu(engine::Scene& scene, GameObject& panel) {
     GameObject& card = kit::Card(scene, panel, "Card", "Paused", Centre({0, 0}, {820, 980}));
     ShowsPage(kit::TextButton(scene, card, "ResumeButton", "Resume", kit::ButtonStyle::Go, Top({0, -200}, {600, 170})),
               "Field");
-    CallsSession(kit::TextButton(scene, card, "RestartButton", "Restart", kit::ButtonStyle::Neutral,
-                                 Top({0, -400}, {600, 150})),
-                 [](SessionAssistant& s) { s.RestartLevel(); });
+    CallsSession(
+        kit::TextButton(scene, card, "RestartButton", "Restart", kit::ButtonStyle::Neutral, Top({0, -400}, {600, 150})),
+        [](SessionAssistant& s) { s.RestartLevel(); });
     CallsSession(kit::TextButton(scene, card, "QuitButton", "Map", kit::ButtonStyle::Leave, Top({0, -580}, {600, 150})),
                  [](SessionAssistant& s) { s.Quit(); });
     MusicButton(scene, card, Bottom({0, 50}, {130, 130}));
@@ -156,7 +161,8 @@ void BuildPauseMenu(engine::Scene& scene, GameObject& panel) {
 
 void BuildOfferPopup(engine::Scene& scene, GameObject& panel, bool time, int price) {
     kit::Dim(panel);
-    GameObject& card = kit::Card(scene, panel, "Card", time ? "Out of time" : "Out of moves", Centre({0, 0}, {860, 980}));
+    GameObject& card =
+        kit::Card(scene, panel, "Card", time ? "Out of time" : "Out of moves", Centre({0, 0}, {860, 980}));
     const int item = time ? 0 : 1;
     const Ware& ware = kWares[item];
     kit::Image(scene, card, "Icon", ware.picture, kit::colour::kViolet, Top({0, -160}, {200, 200}));
@@ -177,8 +183,9 @@ void BuildOfferPopup(engine::Scene& scene, GameObject& panel, bool time, int pri
     kit::Label(scene, noStock, "Price", "None left: 5 for " + std::to_string(price) + " coins", kit::kSmall,
                kit::colour::kInk, Top({-60, -520}, {560, 50}), false);
     ShowsPage(kit::IconButton(scene, noStock, "OfferStoreButton", "IconShop", Top({280, -490}, {100, 100})), "Store");
-    engine::Button& accept = kit::TextButton(scene, card, time ? "ExtraTimeButton" : "ExtraMovesButton",
-                                             time ? "+15 s" : "+5 moves", kit::ButtonStyle::Go, Top({0, -610}, {560, 160}));
+    engine::Button& accept =
+        kit::TextButton(scene, card, time ? "ExtraTimeButton" : "ExtraMovesButton", time ? "+15 s" : "+5 moves",
+                        kit::ButtonStyle::Go, Top({0, -610}, {560, 160}));
     if (time)
         CallsSession(accept, [](SessionAssistant& s) { s.AddExtraTime(); });
     else
@@ -204,8 +211,9 @@ void BuildEndPopup(engine::Scene& scene, GameObject& panel, bool won, bool last)
     auto restart = [](SessionAssistant& s) { s.RestartLevel(); };
     auto quit = [](SessionAssistant& s) { s.Quit(); };
     if (won && !last) {
-        CallsSession(kit::TextButton(scene, card, "NextButton", "Next", kit::ButtonStyle::Go, Bottom({0, 230}, {560, 170})),
-                     [](SessionAssistant& s) { s.PlayNextLevel(); });
+        CallsSession(
+            kit::TextButton(scene, card, "NextButton", "Next", kit::ButtonStyle::Go, Bottom({0, 230}, {560, 170})),
+            [](SessionAssistant& s) { s.PlayNextLevel(); });
         CallsSession(kit::TextButton(scene, card, "QuitButton", "Map", kit::ButtonStyle::Neutral,
                                      Bottom({-150, 60}, {270, 130})),
                      quit);
@@ -216,9 +224,9 @@ void BuildEndPopup(engine::Scene& scene, GameObject& panel, bool won, bool last)
         CallsSession(kit::TextButton(scene, card, "RestartButton", won ? "Play again" : "Retry", kit::ButtonStyle::Go,
                                      Bottom({0, 230}, {560, 170})),
                      restart);
-        CallsSession(kit::TextButton(scene, card, "QuitButton", "Map", kit::ButtonStyle::Neutral,
-                                     Bottom({0, 60}, {320, 130})),
-                     quit);
+        CallsSession(
+            kit::TextButton(scene, card, "QuitButton", "Map", kit::ButtonStyle::Neutral, Bottom({0, 60}, {320, 130})),
+            quit);
     }
 }
 

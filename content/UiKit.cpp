@@ -26,11 +26,16 @@ struct Style {
 
 Style StyleOf(ButtonStyle style) {
     switch (style) {
-        case ButtonStyle::Go: return {"ButtonGreen", colour::kGreen};
-        case ButtonStyle::Buy: return {"ButtonPink", colour::kOrange};
-        case ButtonStyle::Neutral: return {"ButtonBlue", colour::kViolet};
-        case ButtonStyle::Leave: return {"ButtonPink", colour::kPink};
-        case ButtonStyle::Grey: return {"ButtonGrey", colour::kGrey};
+        case ButtonStyle::Go:
+            return {"ButtonGreen", colour::kGreen};
+        case ButtonStyle::Buy:
+            return {"ButtonPink", colour::kOrange};
+        case ButtonStyle::Neutral:
+            return {"ButtonBlue", colour::kViolet};
+        case ButtonStyle::Leave:
+            return {"ButtonPink", colour::kPink};
+        case ButtonStyle::Grey:
+            return {"ButtonGrey", colour::kGrey};
     }
     return {"ButtonBlue", colour::kViolet};
 }

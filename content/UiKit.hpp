@@ -29,8 +29,8 @@ inline const engine::Color kOrange{0.941f, 0.463f, 0.102f, 1};    // #F0761A, bu
 inline const engine::Color kViolet{0.486f, 0.302f, 0.851f, 1};    // neutral buttons and icons
 inline const engine::Color kPink{0.910f, 0.310f, 0.545f, 1};      // leave, lose
 inline const engine::Color kGrey{0.55f, 0.55f, 0.60f, 1};
-inline const engine::Color kShadow{0.05f, 0.02f, 0.12f, 0.55f};   // under white labels
-inline const engine::Color kDim{0, 0, 0, 0.5f};                   // behind popups
+inline const engine::Color kShadow{0.05f, 0.02f, 0.12f, 0.55f};  // under white labels
+inline const engine::Color kDim{0, 0, 0, 0.5f};                  // behind popups
 }  // namespace colour
 
 // The font sizes of the game.
@@ -44,9 +44,15 @@ struct Place {
     engine::Vector2 pivot{0.5f, 0.5f};
 };
 // Shorthands: centred on the parent's middle, or hung from its top edge.
-inline Place Centre(engine::Vector2 position, engine::Vector2 size) { return {{0.5f, 0.5f}, position, size, {0.5f, 0.5f}}; }
-inline Place Top(engine::Vector2 position, engine::Vector2 size) { return {{0.5f, 1.0f}, position, size, {0.5f, 1.0f}}; }
-inline Place Bottom(engine::Vector2 position, engine::Vector2 size) { return {{0.5f, 0.0f}, position, size, {0.5f, 0.0f}}; }
+inline Place Centre(engine::Vector2 position, engine::Vector2 size) {
+    return {{0.5f, 0.5f}, position, size, {0.5f, 0.5f}};
+}
+inline Place Top(engine::Vector2 position, engine::Vector2 size) {
+    return {{0.5f, 1.0f}, position, size, {0.5f, 1.0f}};
+}
+inline Place Bottom(engine::Vector2 position, engine::Vector2 size) {
+    return {{0.5f, 0.0f}, position, size, {0.5f, 0.0f}};
+}
 
 enum class ButtonStyle { Go, Buy, Neutral, Leave, Grey };
 

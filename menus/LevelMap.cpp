@@ -82,7 +82,8 @@ void LevelMapOptimizer::OnCreate() {
         const engine::RectTransform* r = b->GetComponent<engine::RectTransform>();
         return r ? ScreenHeightOf(*r) : 0.0f;
     };
-    std::stable_sort(found.begin(), found.end(), [&](const LevelButton* a, const LevelButton* b) { return height(a) < height(b); });
+    std::stable_sort(found.begin(), found.end(),
+                     [&](const LevelButton* a, const LevelButton* b) { return height(a) < height(b); });
     for (LevelButton* b : found) levels.emplace_back(b);
     if (engine::ScrollRect* scroll = scrollRect.get()) {
         engine::Ref<LevelMapOptimizer> self(this);
@@ -128,10 +129,18 @@ void ScoreStarFromMemory::OnEnable() {
     if (!picture) return;
     picture->SetEnabled(true);
     switch (HowManyStars()) {
-        case 1: picture->picture = oneStar; break;
-        case 2: picture->picture = twoStar; break;
-        case 3: picture->picture = threeStar; break;
-        default: picture->SetEnabled(false); break;
+        case 1:
+            picture->picture = oneStar;
+            break;
+        case 2:
+            picture->picture = twoStar;
+            break;
+        case 3:
+            picture->picture = threeStar;
+            break;
+        default:
+            picture->SetEnabled(false);
+            break;
     }
 }
 

@@ -43,7 +43,7 @@ protected:
 class LevelMapOptimizer : public engine::Component {
 public:
     engine::Ref<engine::ScrollRect> scrollRect;
-    int offset = 50;  // pixels around the screen within which buttons stay active
+    int offset = 50;                               // pixels around the screen within which buttons stay active
     std::vector<engine::Ref<LevelButton>> levels;  // lowest first
 
     // The culling walk; the scroll view's value-changed event calls it.

@@ -132,7 +132,8 @@ struct Pass {
         const SDL_Color shadow = ToSdl(text.shadow * Color(1, 1, 1, text.drawnColor().a));
         for (size_t i = 0; i < lines.size(); ++i) {
             const Vector2 at(x, top - step * static_cast<float>(i));
-            if (shadow.a > 0) draw.text(lines[i], pixels, text.bold, shadow, Flip(at + text.shadowOffset * factor), align);
+            if (shadow.a > 0)
+                draw.text(lines[i], pixels, text.bold, shadow, Flip(at + text.shadowOffset * factor), align);
             draw.text(lines[i], pixels, text.bold, colour, Flip(at), align);
         }
     }
@@ -143,7 +144,8 @@ struct Pass {
         if (!object.activeInHierarchy() || object.IsDestroying()) return;
         const RectTransform* rt = object.GetComponent<RectTransform>();
         if (rt)
-            if (const Graphic* g = object.GetComponent<Graphic>(); g && g->isActiveAndEnabled()) Graphic1(*g, *rt, clip);
+            if (const Graphic* g = object.GetComponent<Graphic>(); g && g->isActiveAndEnabled())
+                Graphic1(*g, *rt, clip);
         if (rt && rt->clipsChildren) {
             const Rect own = rt->screenRect();
             if (clip) {

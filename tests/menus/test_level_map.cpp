@@ -30,7 +30,8 @@ protected:
     void Build(int count) {
         std::vector<LevelProfile> levels;
         for (int i = 0; i < count; ++i)
-            levels.push_back(Level(R"({"width": 5, "height": 5, "firstStarScore": 100, "secondStarScore": 200, "thirdStarScore": 300})"));
+            levels.push_back(Level(
+                R"({"width": 5, "height": 5, "firstStarScore": 100, "secondStarScore": 200, "thirdStarScore": 300})"));
         BuildGame(levels);
     }
     void Complete(int n) { preferences.SetInt("Complete_" + std::to_string(n), 1); }
@@ -162,7 +163,8 @@ TEST_F(LevelMap, StarsCountBestScoresAtOrAboveEachStarScore) {
         int best;
         int stars;
     };
-    for (const Case& c : {Case{99, 0}, Case{100, 1}, Case{199, 1}, Case{200, 2}, Case{201, 2}, Case{300, 3}, Case{5000, 3}})
+    for (const Case& c :
+         {Case{99, 0}, Case{100, 1}, Case{199, 1}, Case{200, 2}, Case{201, 2}, Case{300, 3}, Case{5000, 3}})
         EXPECT_EQ(ScoreStarFromMemory::StarsFor(c.best, 100, 200, 300), c.stars) << c.best;
 }
 

@@ -34,7 +34,9 @@ protected:
         std::vector<LevelProfile> set(static_cast<size_t>(levels), Level(kMovesLevel));
         BuildGame(set);
     }
-    bool Idle() { return RunUntil([&] { return PanelsIdle(); }, 600); }
+    bool Idle() {
+        return RunUntil([&] { return PanelsIdle(); }, 600);
+    }
     void Go(const std::string& p) {
         ui().ShowPage(p);
         Require(Idle(), "the page " + p + " never settled");
@@ -149,7 +151,8 @@ TEST_F(Screens, ATimeLevelShowsItsClockAndItsGoal) {
     Go("LevelList");
     LevelButton::all.at(1)->OnClick();
     ASSERT_TRUE(Idle());
-    EXPECT_EQ(Text("Goal"), "You should to destroy all jellies in this level. You have only 01:40 of time for doing this.");
+    EXPECT_EQ(Text("Goal"),
+              "You should to destroy all jellies in this level. You have only 01:40 of time for doing this.");
     ASSERT_TRUE(Click("StartButton"));
     RunSeconds(1.2);
     EXPECT_EQ(Text("TimeCount"), Timer::ToTimerFormat(session().timeLeft));
@@ -228,7 +231,8 @@ TEST_F(Screens, AButtonTakesARealTapAndLooksPressedWhileHeld) {
 // it knows, so it does nothing.
 TEST_F(Screens, TheBackKeyPausesABoosterAndLeavesAnEndPopup) {
     Build();
-    for (const auto& [from, to] : std::vector<std::pair<const char*, const char*>>{{"Cut", "Pause"}, {"YouLose", "YouLose"}}) {
+    for (const auto& [from, to] :
+         std::vector<std::pair<const char*, const char*>>{{"Cut", "Pause"}, {"YouLose", "YouLose"}}) {
         SCOPED_TRACE(from);
         Open(from);
         backend().KeyDown(engine::Key::Escape);
