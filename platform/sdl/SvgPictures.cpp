@@ -40,10 +40,15 @@ std::optional<std::string> ReadFile(const std::filesystem::path& file) {
     return std::move(text).str();
 }
 
-// Copies a surface into straight RGBA rows, whatever SDL gave.
+// Copies a surface into straight RGBA rows; converted first only if SDL gave another layout.
 std::optional<Image> ToImage(SDL_Surface* surface) {
-    const Surface rgba(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0));
-    if (!rgba) return std::nullopt;
+    Surface converted;
+    const SDL_Surface* rgba = surface;
+    if (surface->format->format != SDL_PIXELFORMAT_RGBA32) {
+        converted.reset(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0));
+        if (!converted) return std::nullopt;
+        rgba = converted.get();
+    }
     Image image(rgba->w, rgba->h);
     const auto* pixels = static_cast<const uint8_t*>(rgba->pixels);
     for (int y = 0; y < rgba->h; ++y)
