@@ -180,7 +180,12 @@ void SdlAudio::LoadOnWorker() {
         return finish({});
     }
 
-    // Music first: the menu asks for it on the first frame, effects only come with play.
+    // FluidSynth shares the samples of a soundfont that is already loaded, so
+    // the renderer's copy makes each music clip's load cheap. Music before the
+    // effects: the menu asks for it on the first frame, effects come with play.
+    EffectRenderer renderer(bank.soundFont);
+    report.soundFontMs = renderer.loadMilliseconds();
+    if (!renderer.ok()) problems.push_back(renderer.error() + ": effects are plain tones");
     Mix_SetSoundFonts(bank.soundFont.c_str());  // read by the mixer's MIDI player as each clip loads
     const auto musicStart = std::chrono::steady_clock::now();
     std::map<std::string, Mix_Music*, std::less<>> music;
@@ -204,9 +209,6 @@ void SdlAudio::LoadOnWorker() {
         ApplyMusic(false);
     }
 
-    EffectRenderer renderer(bank.soundFont);
-    report.soundFontMs = renderer.loadMilliseconds();
-    if (!renderer.ok()) problems.push_back(renderer.error() + ": effects are plain tones");
     const auto effectsStart = std::chrono::steady_clock::now();
     Sounds rendered;
     for (const EffectSound& effect : bank.effects) {
@@ -242,8 +244,8 @@ void SdlAudio::AnnounceLoad() {
     if (report_.effects == 0 && report_.music == 0) return;
     char line[200];
     std::snprintf(line, sizeof line,
-                  "sounds ready: soundfont read in %.0f ms, %zu effects rendered in %.0f ms, %zu music clips loaded in %.0f ms",
-                  report_.soundFontMs, report_.effects, report_.effectsMs, report_.music, report_.musicMs);
+                  "sounds ready: soundfont read in %.0f ms, %zu music clips loaded in %.0f ms, %zu effects rendered in %.0f ms",
+                  report_.soundFontMs, report_.music, report_.musicMs, report_.effects, report_.effectsMs);
     Log::Info("Audio", line);
     if (skipped_ > 0) Log::Info("Audio", std::to_string(skipped_) + " effects asked for while loading were skipped");
 }

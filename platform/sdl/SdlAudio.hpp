@@ -45,9 +45,9 @@ public:
     void WaitUntilLoaded();
 
     struct LoadReport {
-        double musicMs = 0;      // loading every music clip into the mixer, first
-        double soundFontMs = 0;  // reading the soundfont for the effects
-        double effectsMs = 0;    // rendering every effect
+        double soundFontMs = 0;  // reading the soundfont, first
+        double musicMs = 0;      // loading every music clip into the mixer, next
+        double effectsMs = 0;    // rendering every effect, last
         size_t effects = 0;
         size_t music = 0;
     };

@@ -463,7 +463,7 @@ TEST_F(SdlAudioTest, PlayingMusicWritesSoundToTheDiskDriver) {
         audio.WaitUntilLoaded();
         const auto& r = audio.loadReport();
         std::cout << "building the bank and starting the load took " << loadCallMs << " ms; soundfont " << r.soundFontMs
-                  << " ms, " << r.effects << " effects " << r.effectsMs << " ms, " << r.music << " music clips " << r.musicMs
+                  << " ms, " << r.music << " music clips " << r.musicMs << " ms, " << r.effects << " effects " << r.effectsMs
                   << " ms\n";
         beforeMusic = std::filesystem::exists(file) ? std::filesystem::file_size(file) : 0;
         audio.SetMusicClip("MenuMusic");
