@@ -364,6 +364,19 @@ TEST_F(Effects, EveryBombsBumpEndsSoItsBlastCompletesAndItsObjectGoes) {
         ASSERT_TRUE(RunUntil([&] { return !ref; }, 60)) << "the clip ended and the bomb went";
         EXPECT_TRUE(RunUntilRest());
     }
+
+    // And the clip of every colour's template ends on its own.
+    for (const char* kind : {"SimpleBomb", "CrossBomb", "ColorBomb"})
+        for (const std::string& colour : FieldAssistant::chipTypes) {
+            SCOPED_TRACE(kind + colour);
+            GameObject& bomb = ContentAssistant::main->GetItem(kind + colour, {0, 5, 0});
+            auto& animation = *bomb.GetComponent<engine::Animation>();
+            const std::string clip = std::string(kind).substr(0, std::string(kind).size() - 4) + "Bump";
+            ASSERT_TRUE(animation.Play(clip));
+            RunSeconds(animation.GetLength(clip) + 2.0 / 60);
+            EXPECT_FALSE(animation.isPlaying());
+            scene().Destroy(&bomb);
+        }
 }
 
 }  // namespace
