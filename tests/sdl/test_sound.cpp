@@ -26,6 +26,7 @@
 #include "platform/sdl/EffectRenderer.hpp"
 #include "platform/sdl/SdlAudio.hpp"
 #include "session/AudioAssistant.hpp"
+#include "tests/common/SceneFixture.hpp"
 
 namespace {
 
@@ -485,6 +486,42 @@ TEST_F(SdlAudioTest, PlayingMusicWritesSoundToTheDiskDriver) {
     EXPECT_GT(rms, 300) << "the music is heard";
     EXPECT_LT(Peak(samples, 0, samples.size()), 32767) << "and does not clip";
     std::filesystem::remove(file);
+}
+
+// The game's cross-fade drives the mixer's music volume frame by frame; the
+// backend must neither fight it nor drop the music when the clip changes.
+class AudioAssistantOverSdl : public testing_support::SceneTest {};
+
+TEST_F(AudioAssistantOverSdl, TheCrossFadeReachesTheMixerAndTheNewTrackPlaysOnAtFullVolume) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    engine::SdlAudio sdl;
+    sdl.Load(GameSoundBank(kSoundFont));
+    sdl.WaitUntilLoaded();
+    AudioAssistant& audio = scene().CreateObject("Audio").AddComponent<AudioAssistant>();
+    SetUpAudio(audio);
+    audio.output = &sdl;
+
+    audio.PlayMusic("Menu");
+    RunFrames(2);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_LT(Mix_VolumeMusic(-1), 16) << "fading in from silence";
+    RunSeconds(1.1);
+    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME);
+
+    audio.PlayMusic("Field");
+    RunSeconds(0.5);
+    EXPECT_EQ(sdl.musicClip(), "MenuMusic") << "the old track fades out first";
+    EXPECT_GT(Mix_VolumeMusic(-1), 16);
+    EXPECT_LT(Mix_VolumeMusic(-1), 112);
+    RunSeconds(1.6);
+    EXPECT_EQ(sdl.musicClip(), "FieldMusic");
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME);
+
+    audio.MuteButton();
+    RunSeconds(1.2);
+    EXPECT_EQ(Mix_PlayingMusic(), 0) << "muted: faded out and stopped";
+    EndScene();
 }
 
 }  // namespace
