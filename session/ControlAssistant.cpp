@@ -1,5 +1,7 @@
 #include "session/ControlAssistant.hpp"
 
+#include "platform/ui/EventSystem.hpp"
+
 #include <cmath>
 
 #include "board/Chip.hpp"
@@ -9,6 +11,7 @@
 #include "platform/Physics2D.hpp"
 #include "platform/Scene.hpp"
 #include "platform/Services.hpp"
+#include "platform/ui/EventSystem.hpp"
 
 ControlAssistant* ControlAssistant::main = nullptr;
 
@@ -59,8 +62,10 @@ void ControlAssistant::OnUpdate() {
 
 // Every press starts afresh: a piece kept from an earlier press could have been
 // destroyed or moved since.
+// A widget in front of the board (a popup, the head-up display, a booster button)
+// takes the press first: the board sees none of it.
 void ControlAssistant::Press(const engine::Vector2& at) {
-    pressedChip = PressQuery(at);
+    pressedChip = engine::RaycastAll(gameObject().scene(), at).empty() ? PressQuery(at) : nullptr;
     pressPoint = at;
 }
 

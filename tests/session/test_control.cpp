@@ -5,6 +5,9 @@
 
 #include "platform/Camera.hpp"
 #include "platform/GameObject.hpp"
+#include "platform/ui/Canvas.hpp"
+#include "platform/ui/Graphic.hpp"
+#include "platform/ui/RectTransform.hpp"
 #include "session/AnimationAssistant.hpp"
 #include "session/ControlAssistant.hpp"
 #include "tests/common/BoardFixture.hpp"
@@ -84,6 +87,26 @@ INSTANTIATE_TEST_SUITE_P(Table, Drags,
                                          DragCase{"Left", 180, 0.06f, 0, 1},
                                          DragCase{"Down", 270, 0.06f, 1, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Control, AWidgetInFrontOfTheBoardTakesThePress) {
+    SetUpBoard(false);
+    engine::Canvas& canvas = scene().CreateObject("Canvas").AddComponent<engine::Canvas>();
+    canvas.SetInput(&backend().input());
+    engine::GameObject& plate = scene().CreateObject("Plate", &canvas.gameObject());
+    auto& rect = plate.AddComponent<engine::RectTransform>();
+    rect.SetAnchors({0, 0}, {1, 1});  // the whole screen
+    auto& image = plate.AddComponent<engine::ImageGraphic>();
+    RunFrame();
+    PressAndDrag(Towards(0, 0.06f * 1920));
+    EXPECT_EQ(session().animate(), 0) << "the press was the plate's";
+    backend().MouseUp(ScreenAt(2, 1));
+    RunFrame();
+
+    // A picture that lets presses through, or no picture at all, leaves the board its presses.
+    image.raycastTarget = false;
+    PressAndDrag(Towards(0, 0.06f * 1920));
+    EXPECT_GT(session().animate(), 0) << "the swap started";
+}
 
 TEST_F(Control, AKeptPressNeverSwapsALaterDrag) {
     SetUpBoard(false);
