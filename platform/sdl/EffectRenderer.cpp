@@ -129,7 +129,7 @@ struct EffectRenderer::Session {
 
 std::vector<int16_t> EffectRenderer::Render(const EffectSound& effect) {
     if (!ok() || !(effect.seconds > 0) || effect.seconds > 10) {
-        error_ = ok() ? effect.name + " has no length of 0 to 10 s" : error_;
+        if (ok()) error_ = effect.name + " must last more than 0 s and at most 10 s";
         return {};
     }
     const auto frames = static_cast<size_t>(std::ceil(static_cast<double>(effect.seconds) * kRate));
@@ -157,10 +157,16 @@ std::vector<int16_t> EffectRenderer::Render(const EffectSound& effect) {
         const SynthNote* note;
     };
     std::vector<Event> events;
-    for (const SynthNote& n : effect.notes) {
-        if (n.channel < 0 || n.channel > 15 || n.key < 0 || n.key > 127 || n.velocity <= 0 || !(n.seconds > 0)) continue;
-        const auto on = static_cast<size_t>(std::max(0.0f, n.at) * kRate) / kBlock;
-        const auto off = static_cast<size_t>(std::max(0.0f, n.at + n.seconds) * kRate) / kBlock;
+    for (size_t i = 0; i < effect.notes.size(); ++i) {
+        const SynthNote& n = effect.notes[i];
+        if (n.channel < 0 || n.channel > 15 || n.key < 0 || n.key > 127 || n.velocity <= 0 || n.velocity > 127 ||
+            !(n.seconds > 0) || !(n.at >= 0)) {
+            error_ = "note " + std::to_string(i + 1) + " of " + effect.name +
+                     " has a channel, key, velocity or time out of range";
+            return {};
+        }
+        const auto on = static_cast<size_t>(n.at * kRate) / kBlock;
+        const auto off = static_cast<size_t>((n.at + n.seconds) * kRate) / kBlock;
         events.push_back({on, true, &n});
         events.push_back({std::max(off, on + 1), false, &n});
     }
@@ -171,7 +177,7 @@ std::vector<int16_t> EffectRenderer::Render(const EffectSound& effect) {
     for (size_t b = 0; b < blocks; ++b) {
         for (; next < events.size() && events[next].block <= b; ++next) {
             const SynthNote& n = *events[next].note;
-            if (events[next].on) fluid_synth_noteon(synth, n.channel, n.key, std::min(n.velocity, 127));
+            if (events[next].on) fluid_synth_noteon(synth, n.channel, n.key, n.velocity);
             else fluid_synth_noteoff(synth, n.channel, n.key);
         }
         fluid_synth_write_float(synth, kBlock, left.data(), static_cast<int>(b * kBlock), 1, right.data(),

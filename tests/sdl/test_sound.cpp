@@ -351,8 +351,10 @@ TEST(EffectRenderer, AMissingSoundfontOrAnEffectWithoutSoundRendersNothingAndSay
 
     engine::EffectRenderer renderer(kSoundFont);
     ASSERT_TRUE(renderer.ok());
-    EXPECT_TRUE(renderer.Render({"Hush", {}, {{0, 0.1f, 0, 200, 100}}, 0.5f, 0.5f, {}}).empty()) << "no playable note";
+    EXPECT_TRUE(renderer.Render({"Hush", {}, {{0.6f, 0.1f, 0, 72, 90}}, 0.5f, 0.5f, {}}).empty()) << "its note comes after its end";
     EXPECT_NE(renderer.error().find("Hush"), std::string::npos);
+    EXPECT_TRUE(renderer.Render({"Squeak", {}, {{0, 0.1f, 0, 72, 90}, {0, 0.1f, 0, 200, 90}}, 0.5f, 0.5f, {}}).empty());
+    EXPECT_NE(renderer.error().find("note 2 of Squeak"), std::string::npos) << renderer.error();
     EXPECT_TRUE(renderer.Render({"Endless", {}, {{0, 0.1f, 0, 72, 100}}, 1e9f, 0.5f, {}}).empty());
     EXPECT_NE(renderer.error().find("Endless"), std::string::npos);
     EXPECT_FALSE(renderer.Render({"Pop", {}, {{0, 0.1f, 0, 72, 100}}, 0.3f, 0.5f, {}}).empty());
