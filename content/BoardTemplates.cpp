@@ -233,55 +233,45 @@ void AddObstacleCrushes(std::vector<Item>& items) {
     }));
 }
 
-// The blasts glow: their colours add to the board under them.
+// A blast: a short glowing burst whose colours add to the board under it.
+void Glow(ParticleBurst& b, int count, float speed, float lifetime, float size, Color from, Color to) {
+    b.duration = 0.05f;
+    b.startLifetime = lifetime;
+    b.count = count;
+    b.startSpeed = speed;
+    b.startSize = size;
+    b.endSize = size * 0.3f;
+    b.additive = true;
+    b.color = from;
+    b.endColor = to;
+}
+
 void AddBombBlasts(std::vector<Item>& items) {
     // A ring that races out over the eight neighbours.
     items.push_back(Effect("SimpleBombBlast", 3, [](ParticleBurst& b) {
+        Glow(b, 28, 4.5f, 0.35f, 0.14f, Hex(0xFFF4D0), Hex(0xFF8A1F, 0));
         b.duration = 0.02f;
-        b.startLifetime = 0.35f;
-        b.count = 28;
         b.arms = 28;  // one particle per arm: evenly round the circle
         b.spreadAngle = 4;
-        b.startSpeed = 4.5f;
-        b.startSize = 0.14f;
-        b.endSize = 0.04f;
-        b.additive = true;
-        b.color = Hex(0xFFF4D0);
-        b.endColor = Hex(0xFF8A1F, 0);
     }));
     // Four jets along the row and the column.
     items.push_back(Effect("CrossBombBlast", 3, [](ParticleBurst& b) {
+        Glow(b, 32, 11, 0.4f, 0.08f, Hex(0xFFFFFF), Hex(0x9CC8FF, 0));
         b.duration = 0.08f;
-        b.startLifetime = 0.4f;
-        b.count = 32;
         b.arms = 4;
         b.direction = 0;
         b.spreadAngle = 6;
-        b.startSpeed = 11;
         b.speedVariation = 0.6f;
-        b.startSize = 0.08f;
-        b.endSize = 0.03f;
         b.aspect = 3.5f;
         b.alignToFlight = true;
-        b.additive = true;
-        b.color = Hex(0xFFFFFF);
-        b.endColor = Hex(0x9CC8FF, 0);
     }));
     // Stars spinning out from the colour bomb as it strikes.
     items.push_back(Effect("ColorBombBlast", 3, [](ParticleBurst& b) {
-        b.duration = 0.05f;
-        b.startLifetime = 0.6f;
+        Glow(b, 20, 3, 0.6f, 0.24f, Hex(0xFFFFFF), Hex(0xD8B8FF, 0));
         b.lifetimeVariation = 0.3f;
-        b.count = 20;
-        b.startSpeed = 3;
         b.speedVariation = 0.4f;
-        b.startSize = 0.24f;
-        b.endSize = 0.06f;
         b.spin = 360;
         b.picture = "Star";
-        b.additive = true;
-        b.color = Hex(0xFFFFFF);
-        b.endColor = Hex(0xD8B8FF, 0);
     }));
 }
 
