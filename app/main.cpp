@@ -41,7 +41,7 @@ constexpr std::string_view usage =
     "                [--script FILE [--report FILE.json] [--fast]] [--record FILE] [--stats]\n"
     "       tessaroo --list | --help | --version\n"
     "       tessaroo run ...   play one level headless and print its state (tessaroo run --help)\n"
-    "       tessaroo contact-sheet FILE.png [--cell PIXELS]   draw every picture in one grid\n"
+    "       tessaroo contact-sheet FILE.png [--cell PIXELS] [--threads N]   draw every picture in one grid\n"
     "  --levels DIR  folder with manifest.json and the level files (default " TESSAROO_LEVELS_DIR ")\n"
     "  --seed N      seed the random generator (0 to 4294967295) for a repeatable run\n"
     "  --data DIR    folder for saved progress and settings\n"

@@ -83,8 +83,11 @@ void AddGraphic(Hash& h, const Graphic& g) {
         h.Add(std::string_view(img->picture));
         h.Add(img->fillMethod);
         h.Add(img->fillAmount());
+        h.Add(img->tintPicture);
+        h.Add(img->slice.left), h.Add(img->slice.bottom), h.Add(img->slice.right), h.Add(img->slice.top);
     } else if (const auto* text = dynamic_cast<const Text*>(&g)) {
         h.Add(std::string_view(text->text)), h.Add(text->fontSize), h.Add(text->bold), h.Add(text->alignment);
+        h.Add(text->shadow), h.Add(text->shadowOffset), h.Add(text->wrap), h.Add(text->lineSpacing);
     }
 }
 
