@@ -4,6 +4,7 @@
 
 #include "board/SlotGravity.hpp"
 #include "pieces/Branch.hpp"
+#include "pieces/ScoreBubble.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Animation.hpp"
 #include "platform/Renderers.hpp"
@@ -198,7 +199,8 @@ TEST_F(Chips, ScoreAndSilentHiding) {
     EXPECT_EQ(session().score, 23) << "rounded to the nearest point";
     engine::GameObject* bubble = scene().Find("ScoreBubble");
     ASSERT_NE(bubble, nullptr);
-    EXPECT_EQ(bubble->GetComponent<engine::TextRenderer>()->color, Chip::colors[0]);
+    RunFrame();  // the label is written on the bubble's first frame
+    EXPECT_EQ(bubble->GetComponentInChildren<engine::TextRenderer>()->color, ScoreBubble::colors[0]);
 
     RemoveChip(1, 0);
     Chip& stone = *board().GetNewStone(1, 0, SlotAt(1, 0)->transform().position());

@@ -6,7 +6,7 @@
 #include "pieces/Block.hpp"
 #include "pieces/Branch.hpp"
 #include "pieces/Jelly.hpp"
-#include "pieces/TimedEffect.hpp"
+#include "pieces/ParticleEffect.hpp"
 #include "pieces/Weed.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Renderers.hpp"
@@ -23,7 +23,7 @@ protected:
     // Break effects of one template still playing.
     int Effects(const std::string& name) {
         int n = 0;
-        for (TimedEffect* e : scene().FindObjectsOfType<TimedEffect>())
+        for (ParticleEffect* e : scene().FindObjectsOfType<ParticleEffect>())
             if (e->gameObject().name() == name) ++n;
         return n;
     }
