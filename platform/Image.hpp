@@ -30,6 +30,13 @@ public:
     virtual const Image* Find(std::string_view id) const = 0;
     // Size in world units of the picture's width when drawn at scale 1.
     virtual float WorldWidth(std::string_view id) const = 0;
+    // The picture drawn afresh `width` pixels wide (its height in proportion), so a
+    // window can copy it without scaling; null when the source cannot.
+    virtual const Image* FindSized(std::string_view id, int width) const {
+        (void)id;
+        (void)width;
+        return nullptr;
+    }
 };
 
 }  // namespace engine

@@ -108,6 +108,15 @@ struct SdlBackend::Impl {
 
     // A null texture remembers that the source has no picture for the id.
     std::unordered_map<std::string, SDL_Texture*> textures;
+    // One raster of a picture's own size per id: the width in use, and the width asked for
+    // since which drawn frame.
+    struct Sized {
+        int width = 0;
+        SDL_Texture* texture = nullptr;
+        int asked = 0;
+        uint64_t since = 0;
+    };
+    std::unordered_map<std::string, Sized> sizedTextures;
     std::map<std::tuple<int, bool, bool>, TTF_Font*> fonts;
     bool fontMissingLogged = false;
     struct TextKey {
@@ -121,6 +130,7 @@ struct SdlBackend::Impl {
     ~Impl() {
         for (auto& [id, t] : textures)
             if (t) SDL_DestroyTexture(t);
+        ClearSized();
         ClearTexts();
         for (auto& [key, f] : fonts)
             if (f) TTF_CloseFont(f);
@@ -166,18 +176,47 @@ struct SdlBackend::Impl {
         if (!*found) return nullptr;
         auto it = textures.find(id);
         if (it != textures.end()) return it->second;
-        const Image& img = **found;
-        SDL_Texture* texture = nullptr;
-        if (img.width > 0 && img.height > 0 &&
-            img.rgba.size() == static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4) {
-            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, img.width, img.height);
-            if (texture) {
-                SDL_UpdateTexture(texture, nullptr, img.rgba.data(), img.width * 4);
-                SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-            }
-        }
+        SDL_Texture* texture = Upload(**found);
         if (!texture) Log::Warning("Window", "picture '" + id + "' could not be uploaded");
         textures.emplace(id, texture);
+        return texture;
+    }
+
+    // A picture rasterised at this width by the source, uploaded once; null when the source
+    // cannot draw it afresh. One width is kept per picture: the one the board uses now.
+    SDL_Texture* SizedPicture(const std::string& id, int width, int& w, int& h) {
+        if (!pictures || id.empty() || width < 1) return nullptr;
+        Sized& c = sizedTextures[id];
+        // A size still changing (a camera gliding in, a panel growing) is scaled from the
+        // shared raster: rasterising every frame would cost far more.
+        if (width != c.asked) {
+            c.asked = width;
+            c.since = stats.drawn;
+        }
+        if (c.width != width) {
+            if (stats.drawn - c.since < 10) return nullptr;
+            if (c.texture) SDL_DestroyTexture(c.texture);
+            c.texture = nullptr;
+            c.width = width;
+            if (const Image* img = pictures->FindSized(id, width)) c.texture = Upload(*img);
+        }
+        if (!c.texture || SDL_QueryTexture(c.texture, nullptr, nullptr, &w, &h) != 0) return nullptr;
+        return c.texture;
+    }
+    void ClearSized() {
+        for (auto& [key, sized] : sizedTextures)
+            if (sized.texture) SDL_DestroyTexture(sized.texture);
+        sizedTextures.clear();
+    }
+    SDL_Texture* Upload(const Image& img) {
+        if (img.width <= 0 || img.height <= 0 ||
+            img.rgba.size() != static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4)
+            return nullptr;
+        SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, img.width, img.height);
+        if (texture) {
+            SDL_UpdateTexture(texture, nullptr, img.rgba.data(), img.width * 4);
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        }
         return texture;
     }
 
@@ -345,6 +384,7 @@ void SdlBackend::SetPictures(const PictureSource* pictures) {
     for (auto& [id, t] : impl_->textures)
         if (t) SDL_DestroyTexture(t);
     impl_->textures.clear();
+    impl_->ClearSized();
     impl_->pictures = pictures;
 }
 int SdlBackend::pixelWidth() const { return impl_->pixelWidth; }
@@ -565,10 +605,25 @@ void SdlBackend::Impl::DrawWorld(Scene& scene, const Camera& cam) {
                                width * static_cast<float>(img->height) / static_cast<float>(img->width) * s->size.y * scale.y) *
                        pixelsPerUnit;
                 int flip = (s->flipX != (size.x < 0) ? SDL_FLIP_HORIZONTAL : 0) | (s->flipY != (size.y < 0) ? SDL_FLIP_VERTICAL : 0);
-                const SDL_FRect dst{centre.x - std::abs(size.x) / 2, centre.y - std::abs(size.y) / 2, std::abs(size.x), std::abs(size.y)};
+                SDL_FRect dst{centre.x - std::abs(size.x) / 2, centre.y - std::abs(size.y) / 2, std::abs(size.x), std::abs(size.y)};
+                const bool upright = std::abs(degrees) < 0.01f && flip == 0;
+                // A piece at rest is copied from a raster of its own size: scaling every
+                // frame is what costs most when the renderer has no graphics card.
+                const bool atRest = std::abs(std::abs(scale.x) - 1) < 1e-3f && std::abs(std::abs(scale.y) - 1) < 1e-3f;
+                if (upright && atRest) {
+                    int w = 0, h = 0;
+                    if (SDL_Texture* sized = SizedPicture(s->sprite, static_cast<int>(std::lround(dst.w)), w, h)) {
+                        texture = sized;
+                        dst = {std::round(centre.x - static_cast<float>(w) / 2), std::round(centre.y - static_cast<float>(h) / 2),
+                               static_cast<float>(w), static_cast<float>(h)};
+                    }
+                }
                 SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
                 SDL_SetTextureAlphaMod(texture, colour.a);
-                SDL_RenderCopyExF(renderer, texture, nullptr, &dst, degrees, nullptr, static_cast<SDL_RendererFlip>(flip));
+                if (upright)
+                    SDL_RenderCopyF(renderer, texture, nullptr, &dst);
+                else
+                    SDL_RenderCopyExF(renderer, texture, nullptr, &dst, degrees, nullptr, static_cast<SDL_RendererFlip>(flip));
             } else {
                 RoundedQuad(centre, size, degrees, colour);
             }
@@ -643,6 +698,7 @@ void SdlBackend::Render(Scene& scene) {
         h = img->height;
         return texture;
     };
+    ui.sizedPicture = [&m](const std::string& id, int width, int& w, int& h) { return m.SizedPicture(id, width, w, h); };
     ui.quad = [&m](Vector2 centre, Vector2 size, SDL_Color colour) { m.RoundedQuad(centre, size, 0, colour); };
     ui.text = [&m](const std::string& text, int pixels, bool bold, SDL_Color colour, Vector2 anchor, int align) {
         m.DrawText(text, pixels, bold, colour, anchor, align, 0);

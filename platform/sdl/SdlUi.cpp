@@ -58,6 +58,18 @@ struct Pass {
             Sliced(texture, pw, ph, img.slice, {topLeft.x, topLeft.y, size.x, size.y});
             return;
         }
+        // A whole picture in its own proportions is copied from a raster of its drawn size.
+        if (fx == 1 && fy == 1 && draw.sizedPicture &&
+            std::abs(size.y - size.x * static_cast<float>(ph) / static_cast<float>(pw)) <= 2) {
+            int w = 0, h = 0;
+            if (SDL_Texture* sized = draw.sizedPicture(img.picture, static_cast<int>(std::lround(size.x)), w, h)) {
+                SDL_SetTextureColorMod(sized, tint.r, tint.g, tint.b);
+                SDL_SetTextureAlphaMod(sized, tint.a);
+                const SDL_FRect to{std::round(topLeft.x), std::round(topLeft.y), static_cast<float>(w), static_cast<float>(h)};
+                SDL_RenderCopyF(renderer, sized, nullptr, &to);
+                return;
+            }
+        }
         const SDL_Rect src{0, static_cast<int>(ph * (1 - fy)), std::max(1, static_cast<int>(pw * fx)),
                            std::max(1, static_cast<int>(ph * fy))};
         const SDL_FRect dst{topLeft.x, topLeft.y, size.x, size.y};

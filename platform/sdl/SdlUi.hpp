@@ -17,6 +17,8 @@ struct UiDrawing {
     int pixelHeight = 1;
     // The picture's texture and its size, or null when there is none.
     std::function<SDL_Texture*(const std::string& id, int& width, int& height)> picture;
+    // The picture rasterised `width` pixels wide, to copy unscaled; null when there is none yet.
+    std::function<SDL_Texture*(const std::string& id, int width, int& w, int& h)> sizedPicture;
     std::function<void(Vector2 centre, Vector2 size, SDL_Color colour)> quad;
     // align: 0 left, 1 centre, 2 right of the anchor.
     std::function<void(const std::string& text, int pixels, bool bold, SDL_Color colour, Vector2 anchor, int align)> text;

@@ -126,7 +126,7 @@ struct SvgPictures::Picture {
 
     std::string id;
     std::filesystem::path file;
-    std::string document;  // dropped once rasterised
+    std::string document;  // kept for rasters of other sizes
     float viewWidth = 0;   // viewBox units
     int width = 0, height = 0;
     State state = State::Waiting;
@@ -236,7 +236,6 @@ void SvgPictures::Work() {
         Rasterise(*next);
         {
             const std::lock_guard lock(mutex_);
-            next->document = {};
             next->state = Picture::State::Done;
         }
         finished_.notify_all();
@@ -251,7 +250,6 @@ const SvgPictures::Picture* SvgPictures::Rasterised(Picture& p) const {
         lock.unlock();
         Rasterise(p);
         lock.lock();
-        p.document = {};
         p.state = Picture::State::Done;
         finished_.notify_all();
     }
@@ -268,6 +266,26 @@ const Image* SvgPictures::Find(std::string_view id) const {
     if (it == byId_.end()) return nullptr;
     const Picture* p = Rasterised(*it->second);
     return p->image ? &*p->image : nullptr;
+}
+
+const Image* SvgPictures::FindSized(std::string_view id, int width) const {
+    const auto it = byId_.find(id);
+    if (it == byId_.end() || width < 1 || width > maxSide) return nullptr;
+    Picture& base = *it->second;
+    if (!Rasterised(base)->image) return nullptr;
+    if (width == base.width) return &*base.image;
+    Sized& sized = sized_[std::string(id)];
+    if (sized.width != width) {
+        // The document only changes hands once the base raster is done, so no worker touches it now.
+        Picture raster;
+        raster.file = base.file;
+        raster.document = base.document;
+        raster.width = width;
+        raster.height = std::max(1, static_cast<int>(std::lround(static_cast<double>(base.height) * width / base.width)));
+        Rasterise(raster);
+        sized = {width, std::move(raster.image)};
+    }
+    return sized.image ? &*sized.image : nullptr;
 }
 
 float SvgPictures::WorldWidth(std::string_view id) const {

@@ -43,6 +43,10 @@ public:
     // Blocks until that one picture is rasterised. Call from one thread (the window's).
     const Image* Find(std::string_view id) const override;
     float WorldWidth(std::string_view id) const override;
+    // Rasterised at that width on the caller's thread and kept until another width is
+    // asked for; for pieces drawn smaller or larger than the shared raster, which the
+    // window then copies unscaled.
+    const Image* FindSized(std::string_view id, int width) const override;
 
     // Every id whose file has a valid viewBox, in the folder's order.
     const std::vector<std::string>& Ids() const { return order_; }
@@ -65,6 +69,12 @@ private:
     size_t nextForWorkers_ = 0;
     std::atomic<bool> stopping_{false};
     std::vector<std::thread> workers_;
+    // The last width asked for, per id; a missing raster is remembered as none.
+    struct Sized {
+        int width = 0;
+        std::optional<Image> image;
+    };
+    mutable std::map<std::string, Sized, std::less<>> sized_;
 };
 
 // The width and height of an SVG document's viewBox, or nothing if it has no

@@ -382,3 +382,21 @@ TEST_F(SvgFolder, SavedPngReadsBackAsTheSamePixels) {
 }
 
 }  // namespace
+
+TEST(Pictures, APictureDrawnAtAnotherWidthIsRasterisedAtThatWidthInProportion) {
+    const engine::SvgPictures pictures(kArt, kCell, 0.7f, 1);
+    const engine::Image* base = pictures.Find("Button");
+    ASSERT_NE(base, nullptr);
+    const engine::Image* wide = pictures.FindSized("Button", base->width * 2);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->width, base->width * 2);
+    EXPECT_NEAR(wide->height, base->height * 2, 1);
+    const engine::Image* small = pictures.FindSized("SimpleChipRed", 20);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->width, 20);
+    EXPECT_EQ(small->height, 20);
+    EXPECT_EQ(pictures.FindSized("SimpleChipRed", pictures.Find("SimpleChipRed")->width), pictures.Find("SimpleChipRed"))
+        << "the base width is the base raster";
+    EXPECT_EQ(pictures.FindSized("NoSuchPicture", 20), nullptr);
+    EXPECT_EQ(pictures.FindSized("SimpleChipRed", 0), nullptr);
+}
