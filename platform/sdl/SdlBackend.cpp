@@ -131,6 +131,8 @@ struct SdlBackend::Impl {
         for (auto& [id, t] : textures)
             if (t) SDL_DestroyTexture(t);
         ClearSized();
+        for (auto& [key, c] : composed)
+            if (c.texture) SDL_DestroyTexture(c.texture);
         ClearTexts();
         for (auto& [key, f] : fonts)
             if (f) TTF_CloseFont(f);
@@ -203,6 +205,45 @@ struct SdlBackend::Impl {
         if (!c.texture || SDL_QueryTexture(c.texture, nullptr, nullptr, &w, &h) != 0) return nullptr;
         return c.texture;
     }
+    // Composed pictures (nine-sliced plates at their size), made once asked for in ten
+    // drawn frames; keys of sizes that came and went (a growing popup) are forgotten.
+    struct Composed {
+        SDL_Texture* texture = nullptr;
+        int frames = 0;
+        uint64_t lastFrame = 0;
+    };
+    std::unordered_map<std::string, Composed> composed;
+    SDL_Texture* Compose(const std::string& key, int w, int h, const std::function<void()>& paint) {
+        if (w < 1 || h < 1) return nullptr;
+        if (composed.size() > 512) ForgetComposed();
+        Composed& c = composed[key];
+        if (c.lastFrame != stats.drawn) {
+            c.lastFrame = stats.drawn;
+            ++c.frames;
+        }
+        if (c.texture || c.frames < 10) return c.texture;
+        c.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!c.texture) return nullptr;
+        SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+        SDL_SetRenderTarget(renderer, c.texture);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+        SDL_RenderClear(renderer);
+        paint();
+        SDL_SetRenderTarget(renderer, previous);
+        SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+        return c.texture;
+    }
+    void ForgetComposed() {
+        for (auto it = composed.begin(); it != composed.end();) {
+            if (stats.drawn - it->second.lastFrame > 600) {
+                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+                it = composed.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
     void ClearSized() {
         for (auto& [key, sized] : sizedTextures)
             if (sized.texture) SDL_DestroyTexture(sized.texture);
@@ -699,7 +740,17 @@ void SdlBackend::Render(Scene& scene) {
         return texture;
     };
     ui.sizedPicture = [&m](const std::string& id, int width, int& w, int& h) { return m.SizedPicture(id, width, w, h); };
-    ui.quad = [&m](Vector2 centre, Vector2 size, SDL_Color colour) { m.RoundedQuad(centre, size, 0, colour); };
+    ui.composed = [&m](const std::string& key, int w, int h, const std::function<void()>& paint) {
+        return m.Compose(key, w, h, paint);
+    };
+    // Large plain areas (a popup's dimmed backdrop) are filled as rectangles: their rounding
+    // cannot be seen, and the software renderer fills far faster than it draws triangles.
+    ui.quad = [&m](Vector2 centre, Vector2 size, SDL_Color colour) {
+        if (size.x < 240 && size.y < 240) return m.RoundedQuad(centre, size, 0, colour);
+        SDL_SetRenderDrawColor(m.renderer, colour.r, colour.g, colour.b, colour.a);
+        const SDL_FRect r{centre.x - size.x / 2, centre.y - size.y / 2, size.x, size.y};
+        SDL_RenderFillRectF(m.renderer, &r);
+    };
     ui.text = [&m](const std::string& text, int pixels, bool bold, SDL_Color colour, Vector2 anchor, int align) {
         m.DrawText(text, pixels, bold, colour, anchor, align, 0);
     };

@@ -22,19 +22,22 @@ constexpr float kAdvance = 0.56f;
 struct Pass {
     SDL_Renderer* renderer;
     const UiDrawing& draw;
+    // The clip in force, set again after a composed picture borrowed the renderer.
+    mutable std::optional<Rect> clip;
 
     Vector2 Flip(Vector2 p) const { return {p.x, static_cast<float>(draw.pixelHeight) - p.y}; }
 
     // Screen pixels (y up) to the renderer's clip rectangle (y down).
-    void Clip(const std::optional<Rect>& clip) const {
-        if (!clip) {
+    void Clip(const std::optional<Rect>& to) const {
+        clip = to;
+        if (!to) {
             SDL_RenderSetClipRect(renderer, nullptr);
             return;
         }
-        const Vector2 topLeft = Flip(clip->min + Vector2(0, clip->size.y));
+        const Vector2 topLeft = Flip(to->min + Vector2(0, to->size.y));
         const SDL_Rect r{static_cast<int>(std::floor(topLeft.x)), static_cast<int>(std::floor(topLeft.y)),
-                         std::max(0, static_cast<int>(std::ceil(clip->size.x))),
-                         std::max(0, static_cast<int>(std::ceil(clip->size.y)))};
+                         std::max(0, static_cast<int>(std::ceil(to->size.x))),
+                         std::max(0, static_cast<int>(std::ceil(to->size.y)))};
         SDL_RenderSetClipRect(renderer, &r);
     }
 
@@ -55,6 +58,30 @@ struct Pass {
         SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
         SDL_SetTextureAlphaMod(texture, tint.a);
         if (img.slice.any() && img.fillMethod == ImageGraphic::FillMethod::None) {
+            // Nine stretched pieces cost a software renderer dearly every frame: once the
+            // rectangle has kept its size, they are put together once and copied whole.
+            const int w = static_cast<int>(std::lround(size.x)), h = static_cast<int>(std::lround(size.y));
+            const auto& b = img.slice;
+            const std::string key = img.picture + "/" + std::to_string(w) + "x" + std::to_string(h) + "/" +
+                                    std::to_string(b.left) + "," + std::to_string(b.bottom) + "," +
+                                    std::to_string(b.right) + "," + std::to_string(b.top);
+            SDL_Texture* whole = draw.composed ? draw.composed(key, w, h, [&] {
+                SDL_SetTextureColorMod(texture, 255, 255, 255);
+                SDL_SetTextureAlphaMod(texture, 255);
+                SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+                Sliced(texture, pw, ph, b, {0, 0, static_cast<float>(w), static_cast<float>(h)});
+                SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            }) : nullptr;
+            if (whole) {
+                Clip(clip);
+                SDL_SetTextureColorMod(whole, tint.r, tint.g, tint.b);
+                SDL_SetTextureAlphaMod(whole, tint.a);
+                const SDL_FRect to{std::round(topLeft.x), std::round(topLeft.y), static_cast<float>(w), static_cast<float>(h)};
+                SDL_RenderCopyF(renderer, whole, nullptr, &to);
+                return;
+            }
+            SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
+            SDL_SetTextureAlphaMod(texture, tint.a);
             Sliced(texture, pw, ph, img.slice, {topLeft.x, topLeft.y, size.x, size.y});
             return;
         }

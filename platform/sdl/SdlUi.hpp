@@ -20,6 +20,9 @@ struct UiDrawing {
     // The picture rasterised `width` pixels wide, to copy unscaled; null when there is none yet.
     std::function<SDL_Texture*(const std::string& id, int width, int& w, int& h)> sizedPicture;
     std::function<void(Vector2 centre, Vector2 size, SDL_Color colour)> quad;
+    // A w x h picture painted once by `paint` (into a cleared target at the origin) and
+    // kept under `key`, once that key has been asked for in enough frames; null until then.
+    std::function<SDL_Texture*(const std::string& key, int w, int h, const std::function<void()>& paint)> composed;
     // align: 0 left, 1 centre, 2 right of the anchor.
     std::function<void(const std::string& text, int pixels, bool bold, SDL_Color colour, Vector2 anchor, int align)> text;
 };
