@@ -75,16 +75,19 @@ int RunWindow(const std::vector<LevelProfile>& levels, engine::Preferences& pref
     // Scripted and recorded plays step the game by exact sixtieths, so headless replays match.
     if (run.script || run.record) options.fixedStep = 1.0 / 60.0;
     if (run.fast) options.frameCap = 0;
+    // Rasterised for the window: a board cell is drawn at most a sixth of the screen wide.
+    // The workers start before the window opens, for the size it is asked to have, so
+    // that they draw while SDL starts; a screen with more pixels (high DPI) starts them again.
+    const std::filesystem::path art = std::filesystem::path(TESSAROO_CONTENT_DIR) / "art";
+    auto pictures = std::make_unique<engine::SvgPictures>(art, static_cast<float>(options.width) / 6.0f);
     engine::SdlBackend backend(nullptr, options);
     if (!backend.isOpen()) {
         std::cerr << "tessaroo: " << backend.error() << "\n";
         return 1;
     }
-    // Rasterised for this window: a board cell is drawn at most a sixth of the screen wide.
-    // Workers start at once; the first frame waits only for the pictures it shows.
-    const engine::SvgPictures pictures(std::filesystem::path(TESSAROO_CONTENT_DIR) / "art",
-                                       static_cast<float>(backend.pixelWidth()) / 6.0f);
-    backend.SetPictures(&pictures);
+    if (backend.pixelWidth() != options.width)
+        pictures = std::make_unique<engine::SvgPictures>(art, static_cast<float>(backend.pixelWidth()) / 6.0f);
+    backend.SetPictures(pictures.get());
     // Rendered from the soundfont on a thread of their own; effects asked for before are skipped.
     LoadGameSounds(backend.audio());
     // Declared after the backend, so the scene (whose components hold its audio and input) goes first.
