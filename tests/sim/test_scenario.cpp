@@ -80,12 +80,17 @@ TEST(Scenario, TheOfferIsAnsweredByItsButtons) {
 
 }  // namespace
 
-TEST(Scenario, PlayMakesLinesUntilTheLevelAsksForMoreMoves) {
-    // A score out of reach: the simple player spends every move and stops at the offer.
-    ScenarioSetup setup = MakeSetup("play\nmark offer\nplay 1\n", R"("moveCount": 3, "firstStarScore": 1000000)");
+// The play stops where the script ends.
+ScenarioSetup ToScriptEnd(ScenarioSetup setup) {
     setup.until = ScenarioSetup::Until::Seconds;
     setup.seconds = 0;
-    const ScenarioOutcome outcome = RunScenario(setup);
+    return setup;
+}
+
+TEST(Scenario, PlayMakesLinesUntilTheLevelAsksForMoreMoves) {
+    // A score out of reach: the simple player spends every move and stops at the offer.
+    const ScenarioOutcome outcome =
+        RunScenario(ToScriptEnd(MakeSetup("play\nmark offer\nplay 1\n", R"("moveCount": 3, "firstStarScore": 1000000)")));
     ASSERT_EQ(outcome.error, "");
     const auto& offer = outcome.report["marks"][0]["state"];
     EXPECT_EQ(offer["session"]["movesCount"], 0) << "every move was made";
@@ -95,19 +100,15 @@ TEST(Scenario, PlayMakesLinesUntilTheLevelAsksForMoreMoves) {
 }
 
 TEST(Scenario, PlayStopsAfterTheSwapsItWasGiven) {
-    ScenarioSetup setup = MakeSetup("play 2\nrest\nmark two\n", R"("moveCount": 5, "firstStarScore": 1000000)");
-    setup.until = ScenarioSetup::Until::Seconds;
-    setup.seconds = 0;
-    const ScenarioOutcome outcome = RunScenario(setup);
+    const ScenarioOutcome outcome =
+        RunScenario(ToScriptEnd(MakeSetup("play 2\nrest\nmark two\n", R"("moveCount": 5, "firstStarScore": 1000000)")));
     ASSERT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.report["marks"][0]["state"]["session"]["movesCount"], 3);
 }
 
 TEST(Scenario, AScriptFromTheMenuStartsTheLevelItself) {
-    ScenarioSetup setup = MakeSetup("mark menu\n", R"("moveCount": 3)");
+    ScenarioSetup setup = ToScriptEnd(MakeSetup("mark menu\n", R"("moveCount": 3)"));
     setup.fromMenu = true;
-    setup.until = ScenarioSetup::Until::Seconds;
-    setup.seconds = 0;
     const ScenarioOutcome outcome = RunScenario(setup);
     ASSERT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.report["marks"][0]["state"]["page"]["current"], "MainMenu");
