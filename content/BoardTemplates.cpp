@@ -410,14 +410,15 @@ std::vector<Item> BoardTemplates() {
                           bolt.sortingOrder = 4;
                       }},
                      "Effects"});
-    // The label rises about a cell from where the piece stood, pops in and
-    // shrinks away; the clip's end is the bubble's end. It moves a child, since
-    // a clip sets local values and the bubble itself is placed at the piece.
+    // The label rises about a cell from where the piece stood, pops in, and fades
+    // as it shrinks a little; the clip's end is the bubble's end. It moves a child,
+    // since a clip sets local values and the bubble itself is placed at the piece.
     AnimationClip rise{"ScoreBubble", 0.8f, engine::WrapMode::Once, {}};
-    const std::vector<engine::Keyframe> size{{0, 0.5f}, {0.12f, 1.15f}, {0.25f, 1}, {0.6f, 1}, {0.8f, 0}};
+    const std::vector<engine::Keyframe> size{{0, 0.5f}, {0.12f, 1.15f}, {0.25f, 1}, {0.6f, 1}, {0.8f, 0.7f}};
     rise.Curve(AnimatedProperty::LocalPositionY, {{0, 0}, {0.8f, 0.6f}}, CurveInterpolation::Smooth)
         .Curve(AnimatedProperty::LocalScaleX, size, CurveInterpolation::Smooth)
-        .Curve(AnimatedProperty::LocalScaleY, size, CurveInterpolation::Smooth);
+        .Curve(AnimatedProperty::LocalScaleY, size, CurveInterpolation::Smooth)
+        .Curve(AnimatedProperty::ColorA, {{0, 1}, {0.55f, 1}, {0.8f, 0}}, CurveInterpolation::Smooth);
     items.push_back({{"ScoreBubble",
                       [rise = engine::ShareClip(std::move(rise))](GameObject& o) {
                           GameObject& label = o.scene().CreateObject("Label", &o);

@@ -189,13 +189,18 @@ void Animation::Start(int index) {
     fadeFrom_.clear();
     sprite_ = nullptr;
     graphic_ = nullptr;
+    line_ = nullptr;
+    text_ = nullptr;
     if (state.groups & kColor) {
         sprite_ = GetComponent<SpriteRenderer>();
-        // A UI object's colour is its graphic's (a popup's backdrop fading in).
+        // A UI object's colour is its graphic's (a popup's backdrop fading in); a bolt's is
+        // its line's, a score's its text's.
         if (!sprite_) graphic_ = GetComponent<Graphic>();
-        if (!sprite_ && !graphic_)
+        if (!sprite_ && !graphic_) line_ = GetComponent<LineRenderer>();
+        if (!sprite_ && !graphic_ && !line_) text_ = GetComponent<TextRenderer>();
+        if (!sprite_ && !graphic_ && !line_ && !text_)
             Log::Warning("Animation", DebugName() + ": clip " + Quote(state.clip->name) +
-                                          " animates colour but the object has no SpriteRenderer or UI graphic");
+                                          " animates colour but the object has no renderer or UI graphic to colour");
     }
 }
 
@@ -298,6 +303,8 @@ void Animation::OnUpdate() {
 Color Animation::ColorNow() const {
     if (const SpriteRenderer* sprite = sprite_.get()) return sprite->color;
     if (const Graphic* graphic = graphic_.get()) return graphic->color;
+    if (const LineRenderer* line = line_.get()) return line->startColor;
+    if (const TextRenderer* text = text_.get()) return text->color;
     return Color(1.0f);
 }
 
@@ -315,6 +322,8 @@ void Animation::Apply(const ClipState& state, bool finalPose) {
     Transform& t = transform();
     SpriteRenderer* sprite = (state.groups & kColor) ? sprite_.get() : nullptr;
     Graphic* graphic = (state.groups & kColor) && !sprite ? graphic_.get() : nullptr;
+    LineRenderer* line = (state.groups & kColor) ? line_.get() : nullptr;
+    TextRenderer* text = (state.groups & kColor) ? text_.get() : nullptr;
     RectTransform* rect = (state.groups & kAnchored) ? GetComponent<RectTransform>() : nullptr;
     Pose pose{t.localPosition(), t.localScale(), t.localRotation(), ColorNow(), AnchoredNow()};
     const float clipTime = ClipTime(*state.clip, state.time);
@@ -330,6 +339,8 @@ void Animation::Apply(const ClipState& state, bool finalPose) {
     if (state.groups & kRotation) t.SetLocalRotation(pose.rotation);
     if (sprite) sprite->color = pose.color;
     if (graphic) graphic->color = pose.color;
+    if (line) line->startColor = line->endColor = pose.color;
+    if (text) text->color = pose.color;
     if (state.groups & kAnchored) {
         anchoredPosition = pose.anchored;
         if (rect) rect->anchoredPosition = pose.anchored;

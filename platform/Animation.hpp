@@ -13,10 +13,13 @@
 namespace engine {
 
 class Graphic;
+class LineRenderer;
 class SpriteRenderer;
+class TextRenderer;
 
 // What a curve moves: the object's local transform, the colour of the
-// SpriteRenderer on the same object (or of its UI graphic without one), or
+// SpriteRenderer on the same object (or, without one, of its UI graphic, its
+// LineRenderer's two ends or its TextRenderer), or
 // the anchored position of the RectTransform on the same object (the
 // Animation's own anchoredPosition without one).
 enum class AnimatedProperty : unsigned char {
@@ -165,6 +168,8 @@ private:
     bool played_ = false;
     Ref<SpriteRenderer> sprite_;
     Ref<Graphic> graphic_;  // without a sprite: the UI graphic whose colour clips move
+    Ref<LineRenderer> line_;  // or a line (both its ends), or a world text
+    Ref<TextRenderer> text_;
     std::vector<float> fadeFrom_;  // per curve of the current clip
     double fadeSeconds_ = 0;       // 0 when not fading
     double fadeElapsed_ = 0;

@@ -346,7 +346,28 @@ TEST_F(AnimationTest, ColourCurvesWithoutASpriteOnlyWarn) {
     const auto logged = engine::Log::Recent("Animation");
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0].level, engine::LogLevel::Warning);
-    EXPECT_NE(logged[0].message.find("no SpriteRenderer"), std::string::npos) << logged[0].message;
+    EXPECT_NE(logged[0].message.find("no renderer"), std::string::npos) << logged[0].message;
+}
+
+TEST_F(AnimationTest, ColourCurvesFadeALineAndAWorldText) {
+    engine::GameObject& bolt = scene().CreateObject("bolt");
+    auto& line = bolt.AddComponent<engine::LineRenderer>();
+    line.startColor = engine::Color(1, 0.5f, 0, 1);
+    line.endColor = engine::Color(0, 0, 1, 1);
+    engine::GameObject& score = scene().CreateObject("score");
+    auto& text = score.AddComponent<engine::TextRenderer>();
+    text.color = engine::Color(0.3f, 0.8f, 1, 1);
+    for (engine::GameObject* o : {&bolt, &score}) {
+        Animation& fade = o->AddComponent<Animation>();
+        fade.AddClip(Clip("Fade", 0.1f, WrapMode::Once).Curve(AnimatedProperty::ColorA, {{0, 1}, {0.1f, 0}}));
+        fade.Play("Fade");
+    }
+    RunUntil([&] { return !bolt.GetComponent<Animation>()->isPlaying(); }, 20);
+    // Only alpha is animated: the colours stay; both ends of the line take the start's.
+    EXPECT_EQ(line.startColor, engine::Color(1, 0.5f, 0, 0));
+    EXPECT_EQ(line.endColor, line.startColor);
+    EXPECT_EQ(text.color, engine::Color(0.3f, 0.8f, 1, 0));
+    EXPECT_TRUE(engine::Log::Recent("Animation").empty());
 }
 
 TEST_F(AnimationTest, ASpriteDestroyedMidClipIsSkipped) {
