@@ -739,6 +739,11 @@ void SdlBackend::Render(Scene& scene) {
         h = img->height;
         return texture;
     };
+    ui.textWidth = [&m](const std::string& text, int pixels, bool bold) {
+        int w = 0;
+        TTF_Font* font = m.FontFor(text, pixels, bold);
+        return font && TTF_SizeUTF8(font, text.c_str(), &w, nullptr) == 0 ? w : static_cast<int>(text.size()) * pixels / 2;
+    };
     ui.sizedPicture = [&m](const std::string& id, int width, int& w, int& h) { return m.SizedPicture(id, width, w, h); };
     ui.composed = [&m](const std::string& key, int w, int h, const std::function<void()>& paint) {
         return m.Compose(key, w, h, paint);

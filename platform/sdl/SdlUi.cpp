@@ -139,9 +139,14 @@ struct Pass {
             }
     }
 
-    // Lines that fit `width` pixels at `pixels` a font size, by the mean advance.
-    static std::vector<std::string> Lines(const std::string& text, float width, int pixels) {
+    // Lines that fit `width` pixels: measured in the font when the window can, else by
+    // the mean advance.
+    std::vector<std::string> Lines(const std::string& text, float width, int pixels, bool bold) const {
         const size_t fit = std::max<size_t>(1, static_cast<size_t>(width / (kAdvance * static_cast<float>(pixels))));
+        auto fits = [&](const std::string& candidate) {
+            if (draw.textWidth) return static_cast<float>(draw.textWidth(candidate, pixels, bold)) <= width;
+            return candidate.size() <= fit;
+        };
         std::vector<std::string> lines;
         std::string line;
         size_t start = 0;
@@ -149,7 +154,7 @@ struct Pass {
             size_t end = text.find(' ', start);
             if (end == std::string::npos) end = text.size();
             const std::string word = text.substr(start, end - start);
-            if (!line.empty() && line.size() + 1 + word.size() > fit) {
+            if (!line.empty() && !fits(line + " " + word)) {
                 lines.push_back(line);
                 line.clear();
             }
@@ -165,7 +170,7 @@ struct Pass {
         const int align = text.alignment == Text::Align::Left ? 0 : (text.alignment == Text::Align::Center ? 1 : 2);
         const float x = align == 0 ? rect.min.x : (align == 1 ? rect.center().x : rect.max().x);
         const std::vector<std::string> lines =
-            text.wrap ? Lines(text.text, rect.size.x, pixels) : std::vector<std::string>{text.text};
+            text.wrap ? Lines(text.text, rect.size.x, pixels, text.bold) : std::vector<std::string>{text.text};
         const float step = text.lineSpacing * static_cast<float>(pixels);
         const float top = rect.center().y + step * static_cast<float>(lines.size() - 1) * 0.5f;
         const SDL_Color shadow = ToSdl(text.shadow * Color(1, 1, 1, text.drawnColor().a));

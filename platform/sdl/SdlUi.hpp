@@ -25,6 +25,8 @@ struct UiDrawing {
     std::function<SDL_Texture*(const std::string& key, int w, int h, const std::function<void()>& paint)> composed;
     // align: 0 left, 1 centre, 2 right of the anchor.
     std::function<void(const std::string& text, int pixels, bool bold, SDL_Color colour, Vector2 anchor, int align)> text;
+    // The width in pixels the text takes in the font, for wrapping; may be empty.
+    std::function<int(const std::string& text, int pixels, bool bold)> textWidth;
 };
 
 // Every enabled UI graphic, canvas by canvas in sorting order, over the world.
