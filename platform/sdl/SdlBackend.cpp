@@ -108,15 +108,17 @@ struct SdlBackend::Impl {
 
     // A null texture remembers that the source has no picture for the id.
     std::unordered_map<std::string, SDL_Texture*> textures;
-    // One raster of a picture's own size per id: the width in use, and the width asked for
-    // since which drawn frame.
+    // Rasters of a picture at the size it is drawn ("id@width"), made once that size has
+    // been drawn in ten frames.
     struct Sized {
-        int width = 0;
         SDL_Texture* texture = nullptr;
-        int asked = 0;
-        uint64_t since = 0;
+        int frames = 0;
+        uint64_t lastFrame = 0;
+        bool missing = false;  // the source could not draw it
     };
     std::unordered_map<std::string, Sized> sizedTextures;
+    uint64_t sizedFrame = 0;
+    int sizedThisFrame = 0;
     std::map<std::tuple<int, bool, bool>, TTF_Font*> fonts;
     bool fontMissingLogged = false;
     struct TextKey {
@@ -188,23 +190,39 @@ struct SdlBackend::Impl {
     // cannot draw it afresh. One width is kept per picture: the one the board uses now.
     SDL_Texture* SizedPicture(const std::string& id, int width, int& w, int& h) {
         if (!pictures || id.empty() || width < 1) return nullptr;
-        Sized& c = sizedTextures[id];
-        // A size still changing (a camera gliding in, a panel growing) is scaled from the
+        if (sizedTextures.size() > 512) ForgetSized();
+        Sized& c = sizedTextures[id + "@" + std::to_string(width)];
+        // A size still changing (a camera gliding in, a bomb swelling) is scaled from the
         // shared raster: rasterising every frame would cost far more.
-        if (width != c.asked) {
-            c.asked = width;
-            c.since = stats.drawn;
+        if (c.lastFrame != stats.drawn) {
+            c.lastFrame = stats.drawn;
+            ++c.frames;
         }
-        if (c.width != width) {
-            if (stats.drawn - c.since < 10) return nullptr;
-            if (c.texture) SDL_DestroyTexture(c.texture);
-            c.texture = nullptr;
-            c.width = width;
+        // A few new rasters a frame, so that a board of new sizes does not stall one frame.
+        if (sizedFrame != stats.drawn) {
+            sizedFrame = stats.drawn;
+            sizedThisFrame = 0;
+        }
+        if (!c.texture && c.frames >= 10 && !c.missing && sizedThisFrame < 4) {
+            ++sizedThisFrame;
             if (const Image* img = pictures->FindSized(id, width)) c.texture = Upload(*img);
+            c.missing = !c.texture;
         }
         if (!c.texture || SDL_QueryTexture(c.texture, nullptr, nullptr, &w, &h) != 0) return nullptr;
         return c.texture;
     }
+    // Sizes not drawn for ten seconds of drawn frames go; so do those never used enough.
+    void ForgetSized() {
+        for (auto it = sizedTextures.begin(); it != sizedTextures.end();) {
+            if (stats.drawn - it->second.lastFrame > 600 || !it->second.texture) {
+                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+                it = sizedTextures.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
     // Composed pictures (nine-sliced plates at their size), made once asked for in ten
     // drawn frames; keys of sizes that came and went (a growing popup) are forgotten.
     struct Composed {
@@ -648,10 +666,12 @@ void SdlBackend::Impl::DrawWorld(Scene& scene, const Camera& cam) {
                 int flip = (s->flipX != (size.x < 0) ? SDL_FLIP_HORIZONTAL : 0) | (s->flipY != (size.y < 0) ? SDL_FLIP_VERTICAL : 0);
                 SDL_FRect dst{centre.x - std::abs(size.x) / 2, centre.y - std::abs(size.y) / 2, std::abs(size.x), std::abs(size.y)};
                 const bool upright = std::abs(degrees) < 0.01f && flip == 0;
-                // A piece at rest is copied from a raster of its own size: scaling every
-                // frame is what costs most when the renderer has no graphics card.
-                const bool atRest = std::abs(std::abs(scale.x) - 1) < 1e-3f && std::abs(std::abs(scale.y) - 1) < 1e-3f;
-                if (upright && atRest) {
+                // A picture drawn in its own proportions is copied from a raster of its
+                // drawn size: scaling every frame is what costs most when the renderer
+                // has no graphics card.
+                const float sx = std::abs(scale.x * s->size.x), sy = std::abs(scale.y * s->size.y);
+                const bool proportional = std::abs(sx - sy) <= 1e-3f * std::max(sx, sy);
+                if (upright && proportional) {
                     int w = 0, h = 0;
                     if (SDL_Texture* sized = SizedPicture(s->sprite, static_cast<int>(std::lround(dst.w)), w, h)) {
                         texture = sized;
