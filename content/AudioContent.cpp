@@ -26,6 +26,12 @@ void SetUpAudio(AudioAssistant& audio) {
     audio.musicVolume = 1;
 }
 
+namespace {
+
+engine::SynthChannel ChannelOf(const Part& part) { return {part.channel, part.program, part.volume, part.pan, part.reverb}; }
+
+}  // namespace
+
 engine::SoundBank GameSoundBank(std::string soundFont) {
     engine::SoundBank bank;
     bank.soundFont = std::move(soundFont);
@@ -33,7 +39,7 @@ engine::SoundBank GameSoundBank(std::string soundFont) {
     for (const SoundEffect& effect : GameSoundEffects()) {
         engine::EffectSound sound{effect.name, {}, {}, static_cast<float>(effect.seconds), effect.level, {}};
         for (const Part& part : effect.parts) {
-            sound.channels.push_back({part.channel, part.program, part.volume, part.pan, part.reverb});
+            sound.channels.push_back(ChannelOf(part));
             for (const Note& n : part.notes)
                 sound.notes.push_back({static_cast<float>(n.beat), static_cast<float>(n.beats), part.channel, n.key, n.velocity});
         }
@@ -41,6 +47,10 @@ engine::SoundBank GameSoundBank(std::string soundFont) {
             sound.noise.push_back({static_cast<float>(n.at), static_cast<float>(n.seconds), static_cast<float>(n.cutoffHz), n.level});
         bank.effects.push_back(std::move(sound));
     }
-    for (const MusicTrack& track : {MenuMusicTrack(), FieldMusicTrack()}) bank.music.push_back({track.name, WriteMidiFile(track)});
+    for (const MusicTrack& track : {MenuMusicTrack(), FieldMusicTrack()}) {
+        engine::MusicSound music{track.name, WriteMidiFile(track), {}};
+        for (const Part& part : track.parts) music.channels.push_back(ChannelOf(part));
+        bank.music.push_back(std::move(music));
+    }
     return bank;
 }

@@ -1,12 +1,11 @@
 #include "platform/sdl/EffectRenderer.hpp"
 
+#include "platform/sdl/MusicSynth.hpp"
+
 #include <fluidsynth.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <mutex>
 
 namespace engine {
 
@@ -71,42 +70,21 @@ std::vector<int16_t> Finish(std::vector<float>& left, std::vector<float>& right,
 
 }  // namespace
 
-EffectRenderer::EffectRenderer(const std::string& soundFont) {
-    // Each effect's synthesiser warns on its way out that its channels lost
-    // their presets; FluidSynth's errors still reach stderr.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] {
-        for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
-    });
-    const auto begin = std::chrono::steady_clock::now();
-    settings_ = new_fluid_settings();
-    if (!settings_) {
-        error_ = "FluidSynth has no settings";
-        return;
-    }
-    fluid_settings_setnum(settings_, "synth.sample-rate", kRate);
-    fluid_settings_setint(settings_, "synth.chorus.active", 0);
-    fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
-    synth_ = new_fluid_synth(settings_);
-    if (!synth_) {
-        error_ = "FluidSynth could not start";
-        return;
-    }
-    std::error_code missing;
-    if (!std::filesystem::is_regular_file(soundFont, missing) || !fluid_is_soundfont(soundFont.c_str())) {
-        error_ = "no soundfont at " + soundFont;
-        return;
-    }
-    font_ = fluid_synth_sfload(synth_, soundFont.c_str(), 1);
-    if (font_ < 0) error_ = "the soundfont " + soundFont + " could not be loaded";
-    else sfont_ = fluid_synth_get_sfont_by_id(synth_, font_);
-    loadMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+EffectRenderer::EffectRenderer(const std::string& soundFont) : own_(std::make_unique<MusicSynth>(soundFont)) {
+    settings_ = own_->settings();
+    sfont_ = own_->font();
+    error_ = own_->error();
+    loadMs_ = own_->loadMilliseconds();
 }
 
-EffectRenderer::~EffectRenderer() {
-    if (synth_) delete_fluid_synth(synth_);
-    if (settings_) delete_fluid_settings(settings_);
+EffectRenderer::EffectRenderer(fluid_settings_t* settings, fluid_sfont_t* font) : settings_(settings), sfont_(font) {
+    if (!settings_ || !sfont_) {
+        sfont_ = nullptr;
+        error_ = "no soundfont to render effects from";
+    }
 }
+
+EffectRenderer::~EffectRenderer() = default;
 
 // A synthesiser's voices and reverb carry state from one effect into the next
 // (a reset leaves both), so each effect gets a new one that shares the loaded
@@ -122,7 +100,7 @@ struct EffectRenderer::Session {
     }
     ~Session() {
         if (!synth) return;
-        fluid_synth_remove_sfont(synth, font);  // the loading synthesiser owns it
+        fluid_synth_remove_sfont(synth, font);  // the synthesiser that read it owns it
         delete_fluid_synth(synth);
     }
 };

@@ -1,24 +1,31 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/sdl/SoundBank.hpp"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
-typedef struct _fluid_synth_t fluid_synth_t;
 typedef struct _fluid_sfont_t fluid_sfont_t;
 
 namespace engine {
 
+class MusicSynth;
+
 // Renders effects offline through FluidSynth, with the soundfont loaded once
-// and a fresh synthesiser for each effect, so an effect sounds the same
-// whatever was rendered before it. No audio device is involved.
+// (its own, or the music's) and a fresh synthesiser for each effect, so an
+// effect sounds the same whatever was rendered before it. No audio device is
+// involved.
 class EffectRenderer {
 public:
     static constexpr int kRate = 44100;
 
+    // Reads the soundfont itself.
     explicit EffectRenderer(const std::string& soundFont);
+    // Borrows a soundfont already loaded, and the settings it was loaded
+    // with; both must outlive the renderer.
+    EffectRenderer(fluid_settings_t* settings, fluid_sfont_t* font);
     ~EffectRenderer();
     EffectRenderer(const EffectRenderer&) = delete;
     EffectRenderer& operator=(const EffectRenderer&) = delete;
@@ -36,9 +43,8 @@ public:
 private:
     struct Session;
 
+    std::unique_ptr<MusicSynth> own_;  // when the renderer reads the soundfont itself
     fluid_settings_t* settings_ = nullptr;
-    fluid_synth_t* synth_ = nullptr;
-    int font_ = -1;
     fluid_sfont_t* sfont_ = nullptr;
     std::string error_;
     double loadMs_ = 0;

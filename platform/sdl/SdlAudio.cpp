@@ -7,9 +7,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-
-#include <fluidsynth.h>
 
 #include "platform/Log.hpp"
 #include "platform/sdl/EffectRenderer.hpp"
@@ -20,8 +17,6 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr int kEffectChannels = 16;
-// A new clip comes in over a few milliseconds, so a switch at full volume does not click.
-constexpr int kMusicDeclickMs = 40;
 constexpr double kPi = 3.14159265358979323846;
 
 // FNV-1a: the same name gives the same sound on every run and machine.
@@ -108,7 +103,7 @@ SdlAudio::SdlAudio() {
         Mix_CloseAudio();
         return;
     }
-    // Music is a MIDI stream of its own, so every channel is for effects.
+    // Music comes through the mixer's music hook, so every channel is for effects.
     Mix_AllocateChannels(kEffectChannels);
     open_ = true;
 }
@@ -117,9 +112,8 @@ SdlAudio::~SdlAudio() {
     cancel_ = true;
     if (worker_) SDL_WaitThread(worker_, nullptr);
     if (open_) {
-        Mix_HaltMusic();
+        Mix_HookMusic(nullptr, nullptr);  // returns once the mixer's thread has left it
         Mix_HaltChannel(-1);
-        for (auto& [name, music] : music_) Mix_FreeMusic(music);
         for (auto* sounds : {&rendered_, &tones_})
             for (auto& [name, sound] : *sounds)
                 if (sound->chunk) Mix_FreeChunk(sound->chunk);
@@ -156,14 +150,17 @@ int SdlAudio::RunWorker(void* self) {
 void SdlAudio::LoadOnWorker() {
     std::vector<std::string> problems;
     LoadReport report;
-    auto finish = [&](Sounds rendered) {
-        std::lock_guard lock(musicMutex_);
-        rendered_ = std::move(rendered);
-        problems_ = std::move(problems);
-        report_ = report;
-        musicLoaded_.store(true, std::memory_order_release);
-        loaded_.store(true, std::memory_order_release);
-        ApplyMusic(false);
+    auto finish = [&](Sounds rendered, std::unique_ptr<MusicSynth> synth) {
+        {
+            std::lock_guard lock(musicMutex_);
+            rendered_ = std::move(rendered);
+            synth_ = std::move(synth);
+            problems_ = std::move(problems);
+            report_ = report;
+            loaded_.store(true, std::memory_order_release);
+            ApplyMusic(false);
+        }
+        if (synth_) Mix_HookMusic(&SdlAudio::MixMusic, this);
     };
 
     SoundBank bank;
@@ -171,62 +168,68 @@ void SdlAudio::LoadOnWorker() {
         bank = makeBank_();
     } catch (const std::exception& e) {
         problems.push_back(std::string("the game's sounds could not be composed: ") + e.what());
-        return finish({});
+        return finish({}, nullptr);
     }
-    std::error_code missing;
-    if (!std::filesystem::is_regular_file(bank.soundFont, missing) || !fluid_is_soundfont(bank.soundFont.c_str())) {
-        problems.push_back("no soundfont at \"" + bank.soundFont +
-                           "\" (TESSAROO_SOUNDFONT names another): effects are plain tones and the music is silent");
-        return finish({});
-    }
-
-    // FluidSynth shares the samples of a soundfont that is already loaded, so
-    // the renderer's copy makes each music clip's load cheap. Music before the
-    // effects: the menu asks for it on the first frame, effects come with play.
-    EffectRenderer renderer(bank.soundFont);
-    report.soundFontMs = renderer.loadMilliseconds();
-    if (!renderer.ok()) problems.push_back(renderer.error() + ": effects are plain tones");
-    Mix_SetSoundFonts(bank.soundFont.c_str());  // read by the mixer's MIDI player as each clip loads
-    const auto musicStart = std::chrono::steady_clock::now();
-    std::map<std::string, Mix_Music*, std::less<>> music;
-    for (const MusicSound& clip : bank.music) {
-        if (cancel_) break;
-        SDL_RWops* bytes = SDL_RWFromConstMem(clip.midi.data(), static_cast<int>(clip.midi.size()));
-        Mix_Music* loadedMusic = bytes ? Mix_LoadMUS_RW(bytes, 1) : nullptr;
-        if (!loadedMusic) {
-            problems.push_back("the music \"" + clip.name + "\" could not be loaded: " + Mix_GetError());
-            continue;
-        }
-        if (auto old = music.find(clip.name); old != music.end()) Mix_FreeMusic(old->second);
-        music[clip.name] = loadedMusic;
-    }
-    report.musicMs = MillisecondsSince(musicStart);
-    report.music = music.size();
-    {
-        std::lock_guard lock(musicMutex_);
-        music_ = std::move(music);
-        musicLoaded_.store(true, std::memory_order_release);
-        ApplyMusic(false);
+    auto synth = std::make_unique<MusicSynth>(bank.soundFont);
+    report.soundFontMs = synth->loadMilliseconds();
+    if (!synth->ok()) {
+        problems.push_back(synth->error() + " (TESSAROO_SOUNDFONT names another): effects are plain tones and the music is silent");
+        return finish({}, nullptr);
     }
 
+    // Effects first, while the soundfont is this thread's alone: their
+    // synthesisers share it, and FluidSynth does not guard a soundfont shared
+    // between threads. The menu's music waits for them, about a tenth of a second.
     const auto effectsStart = std::chrono::steady_clock::now();
     Sounds rendered;
-    for (const EffectSound& effect : bank.effects) {
-        if (cancel_ || !renderer.ok()) break;
-        auto sound = std::make_unique<Sound>();
-        sound->samples = renderer.Render(effect);
-        if (sound->samples.empty()) {
-            problems.push_back(renderer.error());
-            continue;
+    {
+        EffectRenderer renderer(synth->settings(), synth->font());
+        for (const EffectSound& effect : bank.effects) {
+            if (cancel_) break;
+            auto sound = std::make_unique<Sound>();
+            sound->samples = renderer.Render(effect);
+            if (sound->samples.empty()) {
+                problems.push_back(renderer.error());
+                continue;
+            }
+            // The chunk points into the samples, which live as long as the map entry.
+            sound->chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(sound->samples.data()),
+                                             static_cast<Uint32>(sound->samples.size() * sizeof(int16_t)));
+            rendered[effect.name] = std::move(sound);
         }
-        // The chunk points into the samples, which live as long as the map entry.
-        sound->chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(sound->samples.data()),
-                                         static_cast<Uint32>(sound->samples.size() * sizeof(int16_t)));
-        rendered[effect.name] = std::move(sound);
     }
     report.effectsMs = MillisecondsSince(effectsStart);
     report.effects = rendered.size();
-    finish(std::move(rendered));
+
+    const auto musicStart = std::chrono::steady_clock::now();
+    for (const MusicSound& clip : bank.music) {
+        if (cancel_) break;
+        if (synth->AddClip(clip)) ++report.music;
+        else problems.push_back(synth->error());
+    }
+    report.musicMs = MillisecondsSince(musicStart);
+    finish(std::move(rendered), std::move(synth));
+}
+
+void SdlAudio::MixMusic(void* self, uint8_t* stream, int bytes) {
+    static_cast<SdlAudio*>(self)->RenderMusic(reinterpret_cast<int16_t*>(stream), bytes / 4);
+}
+
+void SdlAudio::RenderMusic(int16_t* out, int frames) {
+    std::lock_guard synthLock(synthMutex_);
+    uint64_t starts = 0;
+    float volume = 0;
+    {
+        std::lock_guard lock(musicMutex_);
+        rendering_ = playing_;  // keeps its buffer: no allocation on the mixer's thread
+        starts = starts_;
+        volume = musicVolume_;
+    }
+    if (!loaded_.load(std::memory_order_acquire) || !synth_) {
+        std::fill(out, out + 2 * frames, int16_t{0});
+        return;
+    }
+    synth_->Render(out, frames, rendering_, starts, volume);
 }
 
 bool SdlAudio::isLoaded() const { return !loading_ || loaded_.load(std::memory_order_acquire); }
@@ -244,8 +247,8 @@ void SdlAudio::AnnounceLoad() {
     if (report_.effects == 0 && report_.music == 0) return;
     char line[200];
     std::snprintf(line, sizeof line,
-                  "sounds ready: soundfont read in %.0f ms, %zu music clips loaded in %.0f ms, %zu effects rendered in %.0f ms",
-                  report_.soundFontMs, report_.music, report_.musicMs, report_.effects, report_.effectsMs);
+                  "sounds ready: soundfont read in %.0f ms, %zu effects rendered in %.0f ms, %zu music clips ready in %.0f ms",
+                  report_.soundFontMs, report_.effects, report_.effectsMs, report_.music, report_.musicMs);
     Log::Info("Audio", line);
     if (skipped_ > 0) Log::Info("Audio", std::to_string(skipped_) + " effects asked for while loading were skipped");
 }
@@ -258,7 +261,12 @@ const std::vector<int16_t>* SdlAudio::EffectSamples(std::string_view name) const
 
 bool SdlAudio::HasMusic(std::string_view name) const {
     std::lock_guard lock(musicMutex_);
-    return musicLoaded_.load(std::memory_order_acquire) && music_.find(name) != music_.end();
+    return loaded_.load(std::memory_order_acquire) && synth_ && synth_->HasClip(name);
+}
+
+std::string SdlAudio::playingMusic() const {
+    std::lock_guard lock(musicMutex_);
+    return playing_;
 }
 
 Mix_Chunk* SdlAudio::Tone(std::string_view name) {
@@ -288,18 +296,13 @@ void SdlAudio::PlayEffect(std::string_view clip, float volume, std::string_view)
 }
 
 void SdlAudio::ApplyMusic(bool restart) {
-    if (!open_ || !musicLoaded_.load(std::memory_order_acquire)) return;
-    Mix_Music* wanted = nullptr;
-    if (musicPlaying_)
-        if (auto it = music_.find(musicClip_); it != music_.end()) wanted = it->second;
-    if (wanted == playing_ && !restart) return;
-    // Never a fade-out here: the mixer would hold the next fade-in until it ends.
-    // The game fades the volume down itself before it changes the clip.
-    if (playing_) Mix_HaltMusic();
-    playing_ = nullptr;
-    if (!wanted) return;
-    Mix_VolumeMusic(MixerVolume(musicVolume_));
-    if (Mix_FadeInMusic(wanted, -1, kMusicDeclickMs) == 0) playing_ = wanted;
+    std::string wanted;
+    if (musicPlaying_ && loaded_.load(std::memory_order_acquire) && synth_ && synth_->HasClip(musicClip_))
+        wanted = musicClip_;
+    // The mixer's thread starts a clip that differs from what it plays, or
+    // the same one again when the start count moves on.
+    if (restart && !wanted.empty()) ++starts_;
+    playing_ = std::move(wanted);
 }
 
 void SdlAudio::SetMusicClip(std::string_view clip) {
@@ -315,7 +318,6 @@ void SdlAudio::SetMusicVolume(float volume) {
     AnnounceLoad();
     std::lock_guard lock(musicMutex_);
     musicVolume_ = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
-    if (open_) Mix_VolumeMusic(MixerVolume(musicVolume_));
 }
 
 void SdlAudio::PlayMusic() {

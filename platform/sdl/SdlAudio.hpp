@@ -10,17 +10,18 @@
 #include <vector>
 
 #include "platform/Audio.hpp"
+#include "platform/sdl/MusicSynth.hpp"
 #include "platform/sdl/SoundBank.hpp"
 
 struct Mix_Chunk;
 struct SDL_Thread;
-typedef struct _Mix_Music Mix_Music;
 
 namespace engine {
 
 // Effects and one music channel over SDL2_mixer. Load() hands over the game's
-// sounds: effects rendered from a soundfont and music played as MIDI through
-// it. The work runs on a thread of its own, so the first frame never waits:
+// sounds: effects rendered from a soundfont, and music the game's own
+// synthesiser plays from MIDI into the mixer, with that one copy of the
+// soundfont. The work runs on a thread of its own, so the first frame never waits:
 // effects asked for before they are ready are skipped, music asked for starts
 // once it is. Effect names the bank lacks (or all, without a soundfont) get a
 // short synthesised tone; music the bank lacks is silent. Without a sound
@@ -46,8 +47,8 @@ public:
 
     struct LoadReport {
         double soundFontMs = 0;  // reading the soundfont, first
-        double musicMs = 0;      // loading every music clip into the mixer, next
-        double effectsMs = 0;    // rendering every effect, last
+        double effectsMs = 0;    // rendering every effect, next
+        double musicMs = 0;      // reading every music clip and its samples, last
         size_t effects = 0;
         size_t music = 0;
     };
@@ -59,6 +60,12 @@ public:
     const std::vector<int16_t>* EffectSamples(std::string_view name) const;
     // A music clip from the bank is loaded and can play.
     bool HasMusic(std::string_view name) const;
+    // The clip the mixer is given to play: the channel's clip while it plays,
+    // once loaded, if the bank has it; else empty.
+    std::string playingMusic() const;
+    // The next frames of music, 16-bit stereo, as the mixer's thread takes
+    // them; silence before loading has finished. Tests listen through it.
+    void RenderMusic(int16_t* out, int frames);
 
     using AudioOutput::PlayEffect;
     void PlayEffect(std::string_view clip, float volume, std::string_view effect) override;
@@ -84,7 +91,9 @@ private:
 
     static int RunWorker(void* self);
     void LoadOnWorker();
-    // With musicMutex_ held: makes the mixer play what the channel state says.
+    // The mixer's music hook, on its thread.
+    static void MixMusic(void* self, uint8_t* stream, int bytes);
+    // With musicMutex_ held: what the mixer's thread should play, from the channel state.
     void ApplyMusic(bool restart);
     // On the game's thread, once loading has finished: its problems and times go to the log.
     void AnnounceLoad();
@@ -97,26 +106,30 @@ private:
     SDL_Thread* worker_ = nullptr;
     std::function<SoundBank()> makeBank_;
     std::atomic<bool> loading_{false};
-    std::atomic<bool> musicLoaded_{false};  // music_ is filled; effects may still be rendering
     std::atomic<bool> loaded_{false};
     std::atomic<bool> cancel_{false};
 
-    // Written by the worker before it sets loaded_ (music_: musicLoaded_, under
-    // musicMutex_); read-only afterwards.
+    // Written by the worker before it sets loaded_, under musicMutex_;
+    // read-only afterwards, except synth_, which the mixer's thread renders
+    // with synthMutex_ held.
     Sounds rendered_;
-    std::map<std::string, Mix_Music*, std::less<>> music_;
+    std::unique_ptr<MusicSynth> synth_;
     std::vector<std::string> problems_;
     LoadReport report_;
 
     Sounds tones_;
     size_t skipped_ = 0;
 
-    // The channel state; the worker reads it when it starts the music.
+    // The channel state, held briefly by the game and the mixer's thread; the
+    // game never waits for rendering.
     mutable std::mutex musicMutex_;
     AudioClip musicClip_;
     float musicVolume_ = 1;
     bool musicPlaying_ = false;
-    Mix_Music* playing_ = nullptr;
+    std::string playing_;  // what the mixer's thread should play
+    uint64_t starts_ = 0;  // counts the starts from the beginning asked for
+    std::mutex synthMutex_;
+    std::string rendering_;  // the mixer's thread's copy of playing_
 };
 
 }  // namespace engine

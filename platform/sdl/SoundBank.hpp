@@ -41,10 +41,12 @@ struct EffectSound {
     std::vector<NoiseLayer> noise;
 };
 
-// A looping music clip as a Standard MIDI File.
+// A looping music clip as a Standard MIDI File, with the channels and
+// programs its parts play, checked against the soundfont before it plays.
 struct MusicSound {
     std::string name;
     std::vector<uint8_t> midi;
+    std::vector<SynthChannel> channels;
 };
 
 // Everything the audio renders at start-up, by clip name.

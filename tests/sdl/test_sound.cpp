@@ -24,6 +24,7 @@
 #include "platform/Log.hpp"
 #include "platform/Scene.hpp"
 #include "platform/sdl/EffectRenderer.hpp"
+#include "platform/sdl/MusicSynth.hpp"
 #include "platform/sdl/SdlAudio.hpp"
 #include "session/AudioAssistant.hpp"
 #include "tests/common/SceneFixture.hpp"
@@ -280,6 +281,12 @@ int Peak(const std::vector<int16_t>& samples, size_t from, size_t to) {
     return peak;
 }
 
+double Rms(const std::vector<int16_t>& samples, size_t from, size_t to) {
+    double energy = 0;
+    for (size_t i = from; i < to; ++i) energy += static_cast<double>(samples[i]) * samples[i];
+    return to > from ? std::sqrt(energy / static_cast<double>(to - from)) : 0;
+}
+
 // Every clip name the game's AudioAssistant plays, as the scene sets it up.
 std::vector<std::string> GameEffectClips() {
     engine::Scene scene;
@@ -341,6 +348,13 @@ TEST_F(EffectRendering, AnEffectSoundsTheSameWhateverWasRenderedBefore) {
     used.Render(effects[1]);
     EXPECT_EQ(used.Render(effects[2]), alone);
     EXPECT_NE(used.Render(effects[1]), alone);
+
+    // The game renders them from the music synthesiser's soundfont.
+    engine::MusicSynth music(kSoundFont);
+    ASSERT_TRUE(music.ok()) << music.error();
+    engine::EffectRenderer borrowed(music.settings(), music.font());
+    borrowed.Render(effects[0]);
+    EXPECT_EQ(borrowed.Render(effects[2]), alone);
 }
 
 TEST(EffectRenderer, AMissingSoundfontOrAnEffectWithoutSoundRendersNothingAndSaysWhy) {
@@ -378,6 +392,7 @@ protected:
 };
 
 TEST_F(SdlAudioTest, LoadsOnAWorkerSkippingEffectsUntilReadyAndStartingMusicWhenReady) {
+    const int soundFontsBefore = engine::SoundFontLoads();
     engine::SdlAudio audio;
     ASSERT_TRUE(audio.isOpen());
     audio.Load(GameSoundBank(kSoundFont));
@@ -388,7 +403,8 @@ TEST_F(SdlAudioTest, LoadsOnAWorkerSkippingEffectsUntilReadyAndStartingMusicWhen
     audio.SetMusicClip("MenuMusic");
     audio.PlayMusic();
     audio.WaitUntilLoaded();
-    EXPECT_EQ(Mix_PlayingMusic(), 1) << "music asked for before it was ready starts once it is";
+    EXPECT_EQ(audio.playingMusic(), "MenuMusic") << "music asked for before it was ready starts once it is";
+    EXPECT_EQ(engine::SoundFontLoads(), soundFontsBefore + 1) << "effects and music share one copy of the soundfont";
     EXPECT_TRUE(audio.HasMusic("FieldMusic"));
     ASSERT_NE(audio.EffectSamples("ChipCrush"), nullptr);
     EXPECT_EQ(audio.loadReport().effects, GameSoundEffects().size());
@@ -400,13 +416,13 @@ TEST_F(SdlAudioTest, LoadsOnAWorkerSkippingEffectsUntilReadyAndStartingMusicWhen
     EXPECT_EQ(Mix_Playing(-1), 1);
 
     audio.SetMusicClip("FieldMusic");
-    EXPECT_EQ(Mix_PlayingMusic(), 1) << "a new clip goes on playing";
+    EXPECT_EQ(audio.playingMusic(), "FieldMusic") << "a new clip goes on playing";
     audio.StopMusic();
-    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    EXPECT_EQ(audio.playingMusic(), "");
     audio.SetMusicClip("NoSuchMusic");
     audio.PlayMusic();
     EXPECT_TRUE(audio.isMusicPlaying()) << "the channel state is kept";
-    EXPECT_EQ(Mix_PlayingMusic(), 0) << "music the bank lacks is silent";
+    EXPECT_EQ(audio.playingMusic(), "") << "music the bank lacks is silent";
 }
 
 TEST_F(SdlAudioTest, AMissingSoundfontIsLoggedOnceAndEverythingGoesOn) {
@@ -420,7 +436,10 @@ TEST_F(SdlAudioTest, AMissingSoundfontIsLoggedOnceAndEverythingGoesOn) {
     EXPECT_EQ(Mix_Playing(-1), 3) << "effects fall back to tones";
     EXPECT_EQ(audio.skippedEffects(), 0u);
     EXPECT_TRUE(audio.isMusicPlaying());
-    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    EXPECT_EQ(audio.playingMusic(), "");
+    std::vector<int16_t> block(2 * 1024, 1);
+    audio.RenderMusic(block.data(), 1024);
+    EXPECT_EQ(Peak(block, 0, block.size()), 0) << "the mixer is given silence";
     audio.Load(GameSoundBank(kSoundFont));
     EXPECT_EQ(LogLinesWith("/nonexistent/TimGM6mb.sf2"), 1u);
 }
@@ -447,7 +466,7 @@ TEST_F(SdlAudioTest, ClosingWhileStillLoadingStopsTheWorker) {
     audio->SetMusicClip("FieldMusic");
     audio->PlayMusic();
     audio.reset();  // must join the worker, not leave it writing into a freed object
-    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    EXPECT_EQ(Mix_QuerySpec(nullptr, nullptr, nullptr), 0) << "the mixer is closed";
 }
 
 // The disk driver writes what the mixer plays to a file, in real time.
@@ -482,16 +501,20 @@ TEST_F(SdlAudioTest, PlayingMusicWritesSoundToTheDiskDriver) {
     ASSERT_GT(bytes.size(), beforeMusic + 4 * 44100);
     std::vector<int16_t> samples((bytes.size() - beforeMusic) / 2);
     std::memcpy(samples.data(), bytes.data() + beforeMusic, samples.size() * 2);
-    double energy = 0;
-    for (int16_t s : samples) energy += static_cast<double>(s) * s;
-    const double rms = std::sqrt(energy / static_cast<double>(samples.size()));
-    EXPECT_GT(rms, 300) << "the music is heard";
+    EXPECT_GT(Rms(samples, 0, samples.size()), 300) << "the music is heard";
     EXPECT_LT(Peak(samples, 0, samples.size()), 32767) << "and does not clip";
     std::filesystem::remove(file);
 }
 
-// The game's cross-fade drives the mixer's music volume frame by frame; the
-// backend must neither fight it nor drop the music when the clip changes.
+// What the mixer's thread is given over the next `frames` frames.
+std::vector<int16_t> Listen(engine::SdlAudio& audio, int frames) {
+    std::vector<int16_t> out(2 * static_cast<size_t>(frames));
+    for (int at = 0; at < frames; at += 1024) audio.RenderMusic(out.data() + 2 * at, std::min(1024, frames - at));
+    return out;
+}
+
+// The game's cross-fade drives the music volume frame by frame; the backend
+// must neither fight it nor drop the music when the clip changes.
 class AudioAssistantOverSdl : public testing_support::SceneTest {};
 
 TEST_F(AudioAssistantOverSdl, TheCrossFadeReachesTheMixerAndTheNewTrackPlaysOnAtFullVolume) {
@@ -505,25 +528,68 @@ TEST_F(AudioAssistantOverSdl, TheCrossFadeReachesTheMixerAndTheNewTrackPlaysOnAt
 
     audio.PlayMusic("Menu");
     RunFrames(2);
-    EXPECT_EQ(Mix_PlayingMusic(), 1);
-    EXPECT_LT(Mix_VolumeMusic(-1), 16) << "fading in from silence";
+    EXPECT_EQ(sdl.playingMusic(), "MenuMusic");
+    EXPECT_LT(sdl.musicVolume(), 0.125f) << "fading in from silence";
     RunSeconds(1.1);
-    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME);
+    EXPECT_FLOAT_EQ(sdl.musicVolume(), 1);
 
     audio.PlayMusic("Field");
     RunSeconds(0.5);
     EXPECT_EQ(sdl.musicClip(), "MenuMusic") << "the old track fades out first";
-    EXPECT_GT(Mix_VolumeMusic(-1), 16);
-    EXPECT_LT(Mix_VolumeMusic(-1), 112);
+    EXPECT_GT(sdl.musicVolume(), 0.125f);
+    EXPECT_LT(sdl.musicVolume(), 0.875f);
     RunSeconds(1.6);
     EXPECT_EQ(sdl.musicClip(), "FieldMusic");
-    EXPECT_EQ(Mix_PlayingMusic(), 1);
-    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME);
+    EXPECT_EQ(sdl.playingMusic(), "FieldMusic");
+    EXPECT_FLOAT_EQ(sdl.musicVolume(), 1);
+    const auto field = Listen(sdl, 44100);
+    EXPECT_GT(Rms(field, 0, field.size()), 300) << "the new track is heard";
 
     audio.MuteButton();
     RunSeconds(1.2);
-    EXPECT_EQ(Mix_PlayingMusic(), 0) << "muted: faded out and stopped";
+    EXPECT_EQ(sdl.playingMusic(), "") << "muted: faded out and stopped";
+    const auto muted = Listen(sdl, 2048);
+    EXPECT_EQ(Peak(muted, 2 * 1024, muted.size()), 0) << "silent once its 10 ms fade-out is over";
     EndScene();
+}
+
+// The music synthesiser on its own, offline: a track goes on past its last beat.
+TEST(MusicSynth, ATrackLoopsPastItsEndAndComesInWithoutAClick) {
+    const engine::SoundBank bank = GameSoundBank(kSoundFont);
+    engine::MusicSynth synth(kSoundFont);
+    ASSERT_TRUE(synth.ok()) << synth.error();
+    for (const engine::MusicSound& clip : bank.music) ASSERT_TRUE(synth.AddClip(clip)) << synth.error();
+    EXPECT_FALSE(synth.AddClip({"Noise", {'M', 'T', 'h', 'd', 0, 0}, {}})) << "bytes that are no MIDI file";
+    EXPECT_NE(synth.error().find("Noise"), std::string::npos) << synth.error();
+
+    const MusicTrack track = MenuMusicTrack();
+    const auto loopFrames = static_cast<size_t>(track.LoopBeats() * 60 / track.tempo * 44100);
+    const size_t frames = loopFrames + 2 * 44100;
+    std::vector<int16_t> out(2 * frames);
+    for (size_t at = 0; at < frames; at += 1024) {
+        const int n = static_cast<int>(std::min<size_t>(1024, frames - at));
+        synth.Render(out.data() + 2 * at, n, track.name, 1, 1.0f);
+    }
+    EXPECT_EQ(synth.sounding(), track.name);
+    EXPECT_LT(Peak(out, 0, 2 * 44), 1000) << "the first millisecond fades in";
+    const double first = Rms(out, 2 * 44100 / 2, 2 * 44100 * 3 / 2);
+    const double again = Rms(out, 2 * (loopFrames + 44100 / 2), 2 * (loopFrames + 44100 * 3 / 2));
+    EXPECT_GT(first, 300);
+    EXPECT_GT(again, first / 2) << "the second time round sounds like the first";
+    EXPECT_LT(again, first * 2);
+
+    // Another clip at full volume, at a loud moment of the first: the old one
+    // fades out, the new one comes in, with no step between two frames.
+    int16_t last[2] = {0, 0};
+    for (int i = 0; i < 44100 && std::abs(last[0]) < 4000; ++i) synth.Render(last, 1, track.name, 1, 1.0f);
+    ASSERT_GE(std::abs(last[0]), 4000);
+    std::vector<int16_t> change(2 * 4096);
+    change[0] = last[0];
+    synth.Render(change.data() + 2, 4095, "FieldMusic", 2, 1.0f);
+    EXPECT_EQ(synth.sounding(), "FieldMusic");
+    int jump = 0;
+    for (size_t i = 2; i < change.size(); i += 2) jump = std::max(jump, std::abs(change[i] - change[i - 2]));
+    EXPECT_LT(jump, 2000) << "the left channel around the change";
 }
 
 }  // namespace
