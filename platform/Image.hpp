@@ -37,6 +37,9 @@ public:
         (void)width;
         return nullptr;
     }
+    // The window has its own copy of the picture now: the source may drop its pixels.
+    // Find answers null for it afterwards; FindSized may still draw it afresh.
+    virtual void Release(std::string_view id) const { (void)id; }
 };
 
 }  // namespace engine

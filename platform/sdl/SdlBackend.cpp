@@ -175,15 +175,21 @@ struct SdlBackend::Impl {
     // Screen pixels (y up) to the renderer's (y down).
     Vector2 Flip(Vector2 p) const { return {p.x, static_cast<float>(pixelHeight) - p.y}; }
 
-    SDL_Texture* Picture(const std::string& id, const Image** found) {
-        *found = pictures && !id.empty() ? pictures->Find(id) : nullptr;
-        if (!*found) return nullptr;
+    // The picture's texture and its size in pixels, uploaded on first use; null when the
+    // source has no picture for the id.
+    SDL_Texture* Picture(const std::string& id, int& w, int& h) {
+        if (!pictures || id.empty()) return nullptr;
         auto it = textures.find(id);
-        if (it != textures.end()) return it->second;
-        SDL_Texture* texture = Upload(**found);
-        if (!texture) Log::Warning("Window", "picture '" + id + "' could not be uploaded");
-        textures.emplace(id, texture);
-        return texture;
+        if (it == textures.end()) {
+            const Image* img = pictures->Find(id);
+            SDL_Texture* texture = img ? Upload(*img) : nullptr;
+            if (img && !texture) Log::Warning("Window", "picture '" + id + "' could not be uploaded");
+            // The texture holds the pixels from now on.
+            if (texture) pictures->Release(id);
+            it = textures.emplace(id, texture).first;
+        }
+        if (!it->second || SDL_QueryTexture(it->second, nullptr, nullptr, &w, &h) != 0 || w <= 0 || h <= 0) return nullptr;
+        return it->second;
     }
 
     // A picture rasterised at this width by the source, uploaded once; null when the source
@@ -207,6 +213,7 @@ struct SdlBackend::Impl {
             ++sizedThisFrame;
             if (const Image* img = pictures->FindSized(id, width)) c.texture = Upload(*img);
             c.missing = !c.texture;
+            if (c.texture) pictures->Release(id);
         }
         if (!c.texture || SDL_QueryTexture(c.texture, nullptr, nullptr, &w, &h) != 0) return nullptr;
         return c.texture;
@@ -320,7 +327,7 @@ struct SdlBackend::Impl {
         auto it = texts.find(key);
         if (it != texts.end()) return it->second;
         // Changing texts (a score, a timer) would otherwise pile up textures.
-        if (texts.size() > 512) ClearTexts();
+        if (texts.size() > 128) ClearTexts();
         SDL_Texture* texture = nullptr;
         if (TTF_Font* font = FontFor(text, pixels, bold)) {
             if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255})) {
@@ -636,14 +643,7 @@ void SdlBackend::Impl::DrawWorld(Scene& scene, const Camera& cam) {
     particles.pixelsPerUnit = pixelsPerUnit;
     particles.screen = screen;
     particles.quad = [this](Vector2 centre, Vector2 size, float degrees, SDL_Color colour) { RoundedQuad(centre, size, degrees, colour); };
-    particles.picture = [this](const std::string& id, int& w, int& h) -> SDL_Texture* {
-        const Image* img = nullptr;
-        SDL_Texture* texture = Picture(id, &img);
-        if (!texture || !img) return nullptr;
-        w = img->width;
-        h = img->height;
-        return texture;
-    };
+    particles.picture = [this](const std::string& id, int& w, int& h) { return Picture(id, w, h); };
     particles.renderer = renderer;
 
     for (const Renderer* r : list) {
@@ -654,14 +654,14 @@ void SdlBackend::Impl::DrawWorld(Scene& scene, const Camera& cam) {
         if (const auto* s = dynamic_cast<const SpriteRenderer*>(r)) {
             const SDL_Color colour = ToSdl(s->color);
             if (colour.a == 0) continue;
-            const Image* img = nullptr;
-            SDL_Texture* texture = Picture(s->sprite, &img);
+            int pw = 0, ph = 0;
+            SDL_Texture* texture = Picture(s->sprite, pw, ph);
             Vector2 size = s->size * Vector2(scale.x, scale.y) * pixelsPerUnit;
             const Vector2 centre = screen(t.position());
-            if (texture && img) {
+            if (texture) {
                 const float width = pictures->WorldWidth(s->sprite);
                 size = Vector2(width * s->size.x * scale.x,
-                               width * static_cast<float>(img->height) / static_cast<float>(img->width) * s->size.y * scale.y) *
+                               width * static_cast<float>(ph) / static_cast<float>(pw) * s->size.y * scale.y) *
                        pixelsPerUnit;
                 int flip = (s->flipX != (size.x < 0) ? SDL_FLIP_HORIZONTAL : 0) | (s->flipY != (size.y < 0) ? SDL_FLIP_VERTICAL : 0);
                 SDL_FRect dst{centre.x - std::abs(size.x) / 2, centre.y - std::abs(size.y) / 2, std::abs(size.x), std::abs(size.y)};
@@ -751,14 +751,7 @@ void SdlBackend::Render(Scene& scene) {
     }
     UiDrawing ui;
     ui.pixelHeight = m.pixelHeight;
-    ui.picture = [&m](const std::string& id, int& w, int& h) -> SDL_Texture* {
-        const Image* img = nullptr;
-        SDL_Texture* texture = m.Picture(id, &img);
-        if (!texture || !img) return nullptr;
-        w = img->width;
-        h = img->height;
-        return texture;
-    };
+    ui.picture = [&m](const std::string& id, int& w, int& h) { return m.Picture(id, w, h); };
     ui.textWidth = [&m](const std::string& text, int pixels, bool bold) {
         int w = 0;
         TTF_Font* font = m.FontFor(text, pixels, bold);

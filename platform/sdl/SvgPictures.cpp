@@ -133,6 +133,7 @@ struct SvgPictures::Picture {
     std::optional<Image> image;
     std::string error;
     bool errorLogged = false;
+    bool released = false;  // the window holds its own copy
 };
 
 namespace {
@@ -254,7 +255,7 @@ const SvgPictures::Picture* SvgPictures::Rasterised(Picture& p) const {
         finished_.notify_all();
     }
     finished_.wait(lock, [&] { return p.state == Picture::State::Done; });
-    if (!p.image && !p.errorLogged) {
+    if (!p.image && !p.errorLogged && !p.released) {
         p.errorLogged = true;
         Log::Error("Pictures", p.error);
     }
@@ -272,10 +273,10 @@ const Image* SvgPictures::FindSized(std::string_view id, int width) const {
     const auto it = byId_.find(id);
     if (it == byId_.end() || width < 1 || width > maxSide) return nullptr;
     Picture& base = *it->second;
-    if (!Rasterised(base)->image) return nullptr;
-    if (width == base.width) return &*base.image;
+    if (!Rasterised(base)->image && !base.released) return nullptr;  // a broken file
+    if (width == base.width && base.image) return &*base.image;
     Sized& sized = sized_[std::string(id)];
-    if (sized.width != width) {
+    if (sized.width != width || !sized.image) {
         // The document only changes hands once the base raster is done, so no worker touches it now.
         Picture raster;
         raster.file = base.file;
@@ -286,6 +287,17 @@ const Image* SvgPictures::FindSized(std::string_view id, int width) const {
         sized = {width, std::move(raster.image)};
     }
     return sized.image ? &*sized.image : nullptr;
+}
+
+void SvgPictures::Release(std::string_view id) const {
+    const auto it = byId_.find(id);
+    if (it == byId_.end()) return;
+    Picture& p = *it->second;
+    const std::lock_guard lock(mutex_);
+    if (p.state != Picture::State::Done || !p.image) return;
+    p.image.reset();
+    p.released = true;
+    if (const auto sized = sized_.find(id); sized != sized_.end()) sized->second.image.reset();
 }
 
 float SvgPictures::WorldWidth(std::string_view id) const {

@@ -47,6 +47,7 @@ public:
     // asked for; for pieces drawn smaller or larger than the shared raster, which the
     // window then copies unscaled.
     const Image* FindSized(std::string_view id, int width) const override;
+    void Release(std::string_view id) const override;
 
     // Every id whose file has a valid viewBox, in the folder's order.
     const std::vector<std::string>& Ids() const { return order_; }

@@ -400,3 +400,15 @@ TEST(Pictures, APictureDrawnAtAnotherWidthIsRasterisedAtThatWidthInProportion) {
     EXPECT_EQ(pictures.FindSized("NoSuchPicture", 20), nullptr);
     EXPECT_EQ(pictures.FindSized("SimpleChipRed", 0), nullptr);
 }
+
+TEST(Pictures, AReleasedPictureKeepsItsSizeAndCanStillBeDrawnAfresh) {
+    const engine::SvgPictures pictures(kArt, kCell, 0.7f, 1);
+    const int width = pictures.Find("Stone")->width;
+    pictures.Release("Stone");
+    EXPECT_EQ(pictures.Find("Stone"), nullptr) << "its pixels are the window's now";
+    EXPECT_FLOAT_EQ(pictures.WorldWidth("Stone"), 0.7f);
+    const engine::Image* again = pictures.FindSized("Stone", width);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->width, width);
+    EXPECT_TRUE(engine::Log::Recent("Pictures").empty()) << "a release is not an error";
+}
