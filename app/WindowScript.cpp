@@ -248,7 +248,7 @@ ordered_json WindowScript::State(const engine::Scene& scene) const {
         ordered_json level = {{"level", number}, {"locked", button->IsLocked()}};
         const auto* stars = button->gameObject().GetComponentInChildren<ScoreStarFromMemory>(true);
         const engine::ImageGraphic* image = stars ? stars->image.get() : nullptr;
-        level["stars"] = image && image->enabled() ? ordered_json(image->picture) : ordered_json(nullptr);
+        level["stars"] = image && image->isActiveAndEnabled() ? ordered_json(image->picture) : ordered_json(nullptr);
         map.push_back(level);
     }
     state["map"] = map;

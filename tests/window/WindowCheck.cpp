@@ -132,6 +132,7 @@ int Win(const std::string& dir) {
     Expect(after["page"]["current"] == "LevelList", "Quit leads back to the map");
     Expect(!after["map"][1]["locked"].get<bool>(), "level 2 is open on the map");
     Expect(after["map"].size() < 3 || after["map"][2]["locked"].get<bool>(), "level 3 stays locked");
+    Expect(after["map"][1]["stars"].is_null(), "level 2, not yet won, shows no stars");
     const nlohmann::json& stars = after["map"][0]["stars"];
     Expect(stars.is_string() && stars.get<std::string>().starts_with("Stars"),
            "level 1 shows its stars (" + stars.dump() + ")");
