@@ -44,22 +44,7 @@ std::optional<engine::Vector2> CellPoint(int x, int y) {
     return camera->WorldToScreenPoint(board->SlotPosition(x, y));
 }
 
-bool ClipsRunning() { return CPanel::uiAnimation > 0 || (UIServer::main && UIServer::main->busy()); }
-
 bool AtRest() { return SessionAssistant::main && SessionAssistant::main->CanIWait(); }
-
-bool Offered() {
-    if (!UIServer::main || ClipsRunning()) return false;
-    const std::string& page = UIServer::main->currentPage;
-    return page == "NoMoreMoves" || page == "NoMoreTime";
-}
-
-bool LevelEnded() {
-    const SessionAssistant* s = SessionAssistant::main;
-    if (!s || s->isPlaying || ClipsRunning() || !UIServer::main) return false;
-    const std::string& page = UIServer::main->currentPage;
-    return page == "YouWin" || page == "LastYouWin" || page == "YouLose" || page == "LevelList";
-}
 
 engine::Key KeyNamed(const std::string& name) {
     return name == "escape" ? engine::Key::Escape : name == "f1" ? engine::Key::F1 : engine::Key::F3;
@@ -180,14 +165,15 @@ void WindowScript::Expand(const ScenarioCommand& c) {
             auto made = std::make_shared<int>(0);
             auto quiet = std::make_shared<int>(0);
             Add([this, c, frames, made, quiet](engine::Scene& scene, std::deque<Step>& before) {
-                if (LevelEnded() || Offered() || (c.frames > 0 && *made >= c.frames)) return Outcome::Instant;
+                if (LevelEnded() || LevelOffersMore() || (c.frames > 0 && *made >= c.frames)) return Outcome::Instant;
                 if (++*frames > kPlayFrames) {
                     Fail(c, "the level did not end within fifteen minutes");
                     return Outcome::Done;
                 }
-                // As headless: a few frames of rest, since the board rests for one between a swap and its matches.
                 *quiet = AtRest() ? *quiet + 1 : 0;
-                const auto swap = *quiet > 6 && FieldAssistant::main ? FindLineSwap(*FieldAssistant::main) : std::nullopt;
+                const auto swap = *quiet > kSimplePlayerRestFrames && FieldAssistant::main
+                                      ? FindLineSwap(*FieldAssistant::main)
+                                      : std::nullopt;
                 if (!swap) return Outcome::Again;  // still moving, or the board shuffles itself
                 // The press goes now; the drag and the release in the next frames, then this again.
                 PushSwap(c, swap->x, swap->y, swap->side, before);
@@ -222,7 +208,6 @@ void WindowScript::BeforeFrame(engine::Scene& scene) {
 }
 
 void WindowScript::AfterFrame() {
-    ++frame_;
     if (pendingShot_.empty()) return;
     if (!backend_.screenshotWritten() && error_.empty()) error_ = "the screenshot " + pendingShot_ + " was not written";
     pendingShot_.clear();

@@ -52,7 +52,6 @@ private:
     const engine::Preferences& preferences_;
     size_t next_ = 0;
     std::deque<Step> steps_;
-    uint64_t frame_ = 0;
     std::string pendingShot_;
     bool done_ = false;
     std::string error_;

@@ -102,10 +102,22 @@ void DescribePlay(nlohmann::ordered_json& state) {
                          {"shakeBusy", BoosterShake::busy}};
 }
 
-namespace {
+bool PanelClipsRunning() { return CPanel::uiAnimation > 0 || (UIServer::main && UIServer::main->busy()); }
 
-// Frames of rest before the simple player swaps.
-constexpr int kQuietFrames = 6;
+bool LevelOffersMore() {
+    if (!UIServer::main || PanelClipsRunning()) return false;
+    const std::string& page = UIServer::main->currentPage;
+    return page == "NoMoreMoves" || page == "NoMoreTime";
+}
+
+bool LevelEnded() {
+    const SessionAssistant* s = SessionAssistant::main;
+    if (!s || s->isPlaying || PanelClipsRunning() || !UIServer::main) return false;
+    const std::string& page = UIServer::main->currentPage;
+    return page == "YouWin" || page == "LastYouWin" || page == "YouLose" || page == "LevelList";
+}
+
+namespace {
 
 class Play {
 public:
@@ -137,7 +149,7 @@ public:
         }
         switch (setup_.until) {
             case ScenarioSetup::Until::End:
-                if (!RunUntil([this] { return Ended(); }))
+                if (!RunUntil([this] { return LevelEnded(); }))
                     out.error = "the level did not end within " + std::to_string(setup_.limit) + " s";
                 break;
             case ScenarioSetup::Until::Rest:
@@ -165,7 +177,6 @@ private:
         }
         return true;
     }
-    bool ClipsRunning() const { return CPanel::uiAnimation > 0 || (UIServer::main && UIServer::main->busy()); }
     bool RunUntilRest(double seconds) {
         int quiet = 0;
         const int needed = static_cast<int>(seconds * 60.0);
@@ -179,15 +190,15 @@ private:
     // ends, offers more moves or time, or `swaps` are made (0: no count); with no such swap, the
     // board's own shuffle is waited for.
     bool PlayToEnd(int swaps) {
-        for (int made = 0; !Ended() && !Offered() && (swaps == 0 || made < swaps);) {
+        for (int made = 0; !LevelEnded() && !LevelOffersMore() && (swaps == 0 || made < swaps);) {
             // Between a swap and its matches the board rests for a frame: a player waits a little longer.
             int quiet = 0;
             if (OverLimit() || !RunUntil([&] {
                     quiet = SessionAssistant::main->CanIWait() ? quiet + 1 : 0;
-                    return Ended() || Offered() || quiet > kQuietFrames;
+                    return LevelEnded() || LevelOffersMore() || quiet > kSimplePlayerRestFrames;
                 }))
                 return false;
-            if (Ended() || Offered()) break;
+            if (LevelEnded() || LevelOffersMore()) break;
             const FieldAssistant* board = FieldAssistant::main;
             const auto swap = board ? FindLineSwap(*board) : std::nullopt;
             if (!swap) {
@@ -205,19 +216,6 @@ private:
         }
         return true;
     }
-    // The level waits for the player to buy more moves or time, or to decline.
-    bool Offered() const {
-        if (!UIServer::main || ClipsRunning()) return false;
-        const std::string& page = UIServer::main->currentPage;
-        return page == "NoMoreMoves" || page == "NoMoreTime";
-    }
-    bool Ended() const {
-        const SessionAssistant* s = SessionAssistant::main;
-        if (!s || s->isPlaying || ClipsRunning() || !UIServer::main) return false;
-        const std::string& page = UIServer::main->currentPage;
-        return page == "YouWin" || page == "LastYouWin" || page == "YouLose" || page == "LevelList";
-    }
-
     // The level is chosen on the map and started from its popup, as a player would.
     bool Start(std::string& error) {
         RunFrame();
@@ -228,9 +226,9 @@ private:
                     std::to_string(LevelButton::all.size()) + ")";
             return false;
         }
-        if (!RunUntil([this] { return !ClipsRunning(); })) return Fail(error, "the menus never settled");
+        if (!RunUntil([this] { return !PanelClipsRunning(); })) return Fail(error, "the menus never settled");
         it->second->LoadLevel();
-        if (!RunUntil([this] { return !ClipsRunning(); })) return Fail(error, "the level popup never settled");
+        if (!RunUntil([this] { return !PanelClipsRunning(); })) return Fail(error, "the level popup never settled");
         StarLevelButton* start = scene_->FindObjectOfType<StarLevelButton>();
         if (!start) return Fail(error, "the level popup has no start button");
         start->OnClick();

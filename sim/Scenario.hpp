@@ -32,3 +32,14 @@ ScenarioOutcome RunScenario(const ScenarioSetup& setup);
 // The play as it stands, added to `state`: "session", "cells", "page", "shop" and
 // "boosters", as the report describes them.
 void DescribePlay(nlohmann::ordered_json& state);
+
+// Frames the board rests before the simple player (`play`) swaps: between a swap
+// and its matches it rests for one.
+constexpr int kSimplePlayerRestFrames = 6;
+
+// A panel shows or hides with its clip: page switches wait for it.
+bool PanelClipsRunning();
+// The session has ended and its popup (or the map) is shown, with no clip running.
+bool LevelEnded();
+// The level waits for the player to take more moves or time, or to decline.
+bool LevelOffersMore();
