@@ -468,10 +468,6 @@ double SdlBackend::NextFrameSeconds() {
     Impl& m = *impl_;
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 now = SDL_GetPerformanceCounter();
-    if (m.workStart != 0) {
-        m.stats.work.push_back(static_cast<float>(static_cast<double>(now - m.workStart) / frequency));
-        ++m.stats.frames;
-    }
     if (m.lastFrame == 0) {
         m.lastFrame = m.workStart = now;
         return m.options.fixedStep > 0 ? m.options.fixedStep : 1.0 / std::max(m.options.frameCap, 1);
@@ -730,6 +726,16 @@ void SdlBackend::Impl::DrawWorld(Scene& scene, const Camera& cam) {
 void SdlBackend::Render(Scene& scene) {
     Impl& m = *impl_;
     if (!m.renderer) return;
+    // The frame's work ends when it is drawn, or found not to need drawing.
+    struct WorkTimer {
+        Impl& m;
+        ~WorkTimer() {
+            if (m.workStart == 0) return;
+            const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+            m.stats.work.push_back(static_cast<float>(static_cast<double>(SDL_GetPerformanceCounter() - m.workStart) / frequency));
+            ++m.stats.frames;
+        }
+    } timer{m};
     m.UpdateSize();
     Camera* cam = m.camera ? m.camera.get() : Camera::main;
     if (cam) cam->SetScreenSize({static_cast<float>(m.pixelWidth), static_cast<float>(m.pixelHeight)});
