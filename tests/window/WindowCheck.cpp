@@ -33,13 +33,18 @@ SDL_Surface* Load(const std::string& file) {
     return rgba;
 }
 
-// Share of the pixels in the middle of the screen (where the board is) that differ
-// clearly between two pictures of the same size.
-double Changed(SDL_Surface* a, SDL_Surface* b) {
+// Share of the pixels in a region (in hundredths of the picture, from the top left;
+// by default the middle of the screen, where the board is) that differ clearly
+// between two pictures of the same size.
+struct Region {
+    int left = 10, top = 30, right = 90, bottom = 75;
+};
+
+double Changed(SDL_Surface* a, SDL_Surface* b, Region r = {}) {
     if (a->w != b->w || a->h != b->h) return 1;
     long changed = 0, total = 0;
-    for (int y = a->h * 30 / 100; y < a->h * 75 / 100; ++y)
-        for (int x = a->w * 10 / 100; x < a->w * 90 / 100; ++x) {
+    for (int y = a->h * r.top / 100; y < a->h * r.bottom / 100; ++y)
+        for (int x = a->w * r.left / 100; x < a->w * r.right / 100; ++x) {
             const auto* p = static_cast<const Uint8*>(a->pixels) + y * a->pitch + x * 4;
             const auto* q = static_cast<const Uint8*>(b->pixels) + y * b->pitch + x * 4;
             const int d = std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
@@ -74,6 +79,9 @@ int Swap(const std::string& dir) {
     Expect(drawn > 0.2, "the board is drawn where the menu was (" + std::to_string(drawn) + " of the middle changed)");
     Expect(moved > 0.005, "pieces move during the swap (" + std::to_string(moved) + " changed)");
     Expect(settled > 0.005, "the board is different after the swap (" + std::to_string(settled) + " changed)");
+    // The score's number sits in the middle of the head-up plate, above the board.
+    const double score = Changed(before, after, {35, 10, 65, 20});
+    Expect(score > 0.01, "the score shown changed (" + std::to_string(score) + " of its place changed)");
     const nlohmann::json report = Read(dir + "/report.json");
     const auto& b = Mark(report, "before")["session"];
     const auto& a = Mark(report, "after")["session"];
