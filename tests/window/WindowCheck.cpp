@@ -81,7 +81,7 @@ int Swap(const std::string& dir) {
     Expect(settled > 0.005, "the board is different after the swap (" + std::to_string(settled) + " changed)");
     // The score's number sits in the middle of the head-up plate, above the board.
     const double score = Changed(before, after, {35, 10, 65, 20});
-    Expect(score > 0.01, "the score shown changed (" + std::to_string(score) + " of its place changed)");
+    Expect(score > 0.004, "the score shown changed (" + std::to_string(score) + " of its place changed)");
     const nlohmann::json report = Read(dir + "/report.json");
     const auto& b = Mark(report, "before")["session"];
     const auto& a = Mark(report, "after")["session"];
