@@ -120,7 +120,7 @@ void BoosterRow(engine::Scene& scene, GameObject& panel, Shop& shop) {
     layout.padding.left = 19;
     layout.padding.top = 15;
     const std::vector<Limitation> any{Limitation::Moves, Limitation::Time};
-    struct Spec {
+    struct Booster {
         const char* name;
         const char* picture;
         int item;
@@ -128,7 +128,7 @@ void BoosterRow(engine::Scene& scene, GameObject& panel, Shop& shop) {
         const char* value;
         std::vector<Limitation> mask;
     };
-    const Spec specs[] = {
+    const Booster boosters[] = {
         {"CutBooster", "BoosterCut", 2, BoosterButtonType::Page, "Cut", any},
         {"FreeBombsBooster", "BoosterFreeBombs", 3, BoosterButtonType::Message, "BoosterActivate", any},
         // The switch gives back a move: moves levels only.
@@ -136,20 +136,20 @@ void BoosterRow(engine::Scene& scene, GameObject& panel, Shop& shop) {
         {"ShakeBooster", "BoosterShake", 5, BoosterButtonType::Message, "BoosterActivate", any},
         {"FingerBooster", "BoosterFinger", 6, BoosterButtonType::Page, "Finger", any},
     };
-    for (const Spec& spec : specs) {
+    for (const Booster& booster : boosters) {
         engine::Button& button =
-            kit::IconButton(scene, row, spec.name, spec.picture, {{0, 1}, {0, 0}, {170, 170}, {0, 1}});
+            kit::IconButton(scene, row, booster.name, booster.picture, {{0, 1}, {0, 0}, {170, 170}, {0, 1}});
         GameObject& object = button.gameObject();
         BoosterButton& b = object.AddComponent<BoosterButton>();
-        b.boosterItemId = spec.item;
-        b.type = spec.type;
-        b.value = spec.value;
-        b.limitationMask = spec.mask;
-        if (spec.item == 3) object.AddComponent<BoosterFreeBombs>();
-        if (spec.item == 5) object.AddComponent<BoosterShake>();
+        b.boosterItemId = booster.item;
+        b.type = booster.type;
+        b.value = booster.value;
+        b.limitationMask = booster.mask;
+        if (booster.item == 3) object.AddComponent<BoosterFreeBombs>();
+        if (booster.item == 5) object.AddComponent<BoosterShake>();
         GameObject& badge = kit::Node(scene, object, "Badge", {{1, 1}, {8, 8}, {72, 72}, {1, 1}});
         kit::Picture(badge, "", kit::colour::kOrange);
-        shop.ShowItemNumberIG.emplace_back(&kit::Caption(scene, badge, "ItemIG_" + std::to_string(spec.item - 2), "0",
+        shop.ShowItemNumberIG.emplace_back(&kit::Caption(scene, badge, "ItemIG_" + std::to_string(booster.item - 2), "0",
                                                          kit::kSmall, Centre({0, 2}, {72, 60})));
     }
     row.AddComponent<BoosterList>();
