@@ -344,6 +344,7 @@ struct SdlBackend::Impl {
         const float w = std::abs(size.x), h = std::abs(size.y);
         if (w < 0.5f || h < 0.5f) return;
         const float r = std::min(w, h) * 0.2f;
+        if (std::abs(degrees) < 0.01f) return UprightRoundedQuad(centre, w, h, r, colour);
         std::vector<Vector2> outline;
         const Vector2 corners[4] = {{w / 2 - r, h / 2 - r}, {-w / 2 + r, h / 2 - r}, {-w / 2 + r, -h / 2 + r}, {w / 2 - r, -h / 2 + r}};
         for (int c = 0; c < 4; ++c)
@@ -361,6 +362,32 @@ struct SdlBackend::Impl {
             v.push_back(place(outline[i]));
             v.push_back(place(outline[(i + 1) % outline.size()]));
         }
+        SDL_RenderGeometry(renderer, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
+    }
+
+    // Unturned, the body is three rectangles the renderer fills fast and only the four
+    // corners are triangles; the software renderer draws large triangles slowly.
+    void UprightRoundedQuad(Vector2 centre, float w, float h, float r, SDL_Color colour) {
+        // On whole pixels, so that the pieces meet without a seam or a doubled line.
+        const float x0 = std::round(centre.x - w / 2), x3 = std::round(centre.x + w / 2);
+        const float y0 = std::round(centre.y - h / 2), y3 = std::round(centre.y + h / 2);
+        const float x1 = std::round(x0 + r), x2 = std::max(x1, std::round(x3 - r));
+        const float y1 = std::round(y0 + r), y2 = std::max(y1, std::round(y3 - r));
+        const SDL_FRect body[3] = {{x1, y0, x2 - x1, y3 - y0}, {x0, y1, x1 - x0, y2 - y1}, {x2, y1, x3 - x2, y2 - y1}};
+        SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, colour.a);
+        SDL_RenderFillRectsF(renderer, body, 3);
+        std::vector<SDL_Vertex> v;
+        const Vector2 corners[4] = {{x2, y2}, {x1, y2}, {x1, y1}, {x2, y1}};
+        const Vector2 radii[4] = {{x3 - x2, y3 - y2}, {x1 - x0, y3 - y2}, {x1 - x0, y1 - y0}, {x3 - x2, y1 - y0}};
+        for (int c = 0; c < 4; ++c)
+            for (int s = 0; s < 4; ++s) {
+                const double a0 = (c * 90 + s * 22.5) * kPi / 180, a1 = (c * 90 + (s + 1) * 22.5) * kPi / 180;
+                const Vector2 e0(static_cast<float>(std::cos(a0)), static_cast<float>(std::sin(a0)));
+                const Vector2 e1(static_cast<float>(std::cos(a1)), static_cast<float>(std::sin(a1)));
+                v.push_back(Vertex(corners[c], colour));
+                v.push_back(Vertex(corners[c] + e0 * radii[c], colour));
+                v.push_back(Vertex(corners[c] + e1 * radii[c], colour));
+            }
         SDL_RenderGeometry(renderer, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
     }
 
@@ -751,10 +778,7 @@ void SdlBackend::Render(Scene& scene) {
     ++m.stats.drawn;
     SDL_SetRenderDrawColor(m.renderer, kBackdrop.r, kBackdrop.g, kBackdrop.b, kBackdrop.a);
     SDL_RenderClear(m.renderer);
-    if (cam) {
-        cam->SetScreenSize({static_cast<float>(m.pixelWidth), static_cast<float>(m.pixelHeight)});
-        m.DrawWorld(scene, *cam);
-    }
+    if (cam) m.DrawWorld(scene, *cam);
     UiDrawing ui;
     ui.pixelHeight = m.pixelHeight;
     ui.picture = [&m](const std::string& id, int& w, int& h) { return m.Picture(id, w, h); };
@@ -767,14 +791,7 @@ void SdlBackend::Render(Scene& scene) {
     ui.composed = [&m](const std::string& key, int w, int h, const std::function<void()>& paint) {
         return m.Compose(key, w, h, paint);
     };
-    // Large plain areas (a popup's dimmed backdrop) are filled as rectangles: their rounding
-    // cannot be seen, and the software renderer fills far faster than it draws triangles.
-    ui.quad = [&m](Vector2 centre, Vector2 size, SDL_Color colour) {
-        if (size.x < 240 && size.y < 240) return m.RoundedQuad(centre, size, 0, colour);
-        SDL_SetRenderDrawColor(m.renderer, colour.r, colour.g, colour.b, colour.a);
-        const SDL_FRect r{centre.x - size.x / 2, centre.y - size.y / 2, size.x, size.y};
-        SDL_RenderFillRectF(m.renderer, &r);
-    };
+    ui.quad = [&m](Vector2 centre, Vector2 size, SDL_Color colour) { m.RoundedQuad(centre, size, 0, colour); };
     ui.text = [&m](const std::string& text, int pixels, bool bold, SDL_Color colour, Vector2 anchor, int align) {
         m.DrawText(text, pixels, bold, colour, anchor, align, 0);
     };
