@@ -22,6 +22,7 @@
 #include "platform/sdl/FrameSignature.hpp"
 #include "platform/sdl/SdlParticles.hpp"
 #include "platform/sdl/SdlUi.hpp"
+#include "platform/sdl/SteadyTextures.hpp"
 
 namespace engine {
 
@@ -108,17 +109,10 @@ struct SdlBackend::Impl {
 
     // A null texture remembers that the source has no picture for the id.
     std::unordered_map<std::string, SDL_Texture*> textures;
-    // Rasters of a picture at the size it is drawn ("id@width"), made once that size has
-    // been drawn in ten frames.
-    struct Sized {
-        SDL_Texture* texture = nullptr;
-        int frames = 0;
-        uint64_t lastFrame = 0;
-        bool missing = false;  // the source could not draw it
-    };
-    std::unordered_map<std::string, Sized> sizedTextures;
-    uint64_t sizedFrame = 0;
-    int sizedThisFrame = 0;
+    // Pictures rasterised at the size they are drawn ("id@width"), and nine-sliced
+    // plates put together at theirs.
+    SteadyTextures sized{4};
+    SteadyTextures composed{1 << 30};
     std::map<std::tuple<int, bool, bool>, TTF_Font*> fonts;
     bool fontMissingLogged = false;
     struct TextKey {
@@ -132,9 +126,8 @@ struct SdlBackend::Impl {
     ~Impl() {
         for (auto& [id, t] : textures)
             if (t) SDL_DestroyTexture(t);
-        ClearSized();
-        for (auto& [key, c] : composed)
-            if (c.texture) SDL_DestroyTexture(c.texture);
+        sized.Clear();
+        composed.Clear();
         ClearTexts();
         for (auto& [key, f] : fonts)
             if (f) TTF_CloseFont(f);
@@ -196,84 +189,32 @@ struct SdlBackend::Impl {
     // cannot draw it afresh. One width is kept per picture: the one the board uses now.
     SDL_Texture* SizedPicture(const std::string& id, int width, int& w, int& h) {
         if (!pictures || id.empty() || width < 1) return nullptr;
-        if (sizedTextures.size() > 512) ForgetSized();
-        Sized& c = sizedTextures[id + "@" + std::to_string(width)];
-        // A size still changing (a camera gliding in, a bomb swelling) is scaled from the
-        // shared raster: rasterising every frame would cost far more.
-        if (c.lastFrame != stats.drawn) {
-            c.lastFrame = stats.drawn;
-            ++c.frames;
-        }
-        // A few new rasters a frame, so that a board of new sizes does not stall one frame.
-        if (sizedFrame != stats.drawn) {
-            sizedFrame = stats.drawn;
-            sizedThisFrame = 0;
-        }
-        if (!c.texture && c.frames >= 10 && !c.missing && sizedThisFrame < 4) {
-            ++sizedThisFrame;
-            if (const Image* img = pictures->FindSized(id, width)) c.texture = Upload(*img);
-            c.missing = !c.texture;
-            if (c.texture) pictures->Release(id);
-        }
-        if (!c.texture || SDL_QueryTexture(c.texture, nullptr, nullptr, &w, &h) != 0) return nullptr;
-        return c.texture;
-    }
-    // Sizes not drawn for ten seconds of drawn frames go; so do those never used enough.
-    void ForgetSized() {
-        for (auto it = sizedTextures.begin(); it != sizedTextures.end();) {
-            if (stats.drawn - it->second.lastFrame > 600 || !it->second.texture) {
-                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-                it = sizedTextures.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        SDL_Texture* texture = sized.Get(id + "@" + std::to_string(width), stats.drawn, [&]() -> SDL_Texture* {
+            const Image* img = pictures->FindSized(id, width);
+            SDL_Texture* made = img ? Upload(*img) : nullptr;
+            if (made) pictures->Release(id);
+            return made;
+        });
+        if (!texture || SDL_QueryTexture(texture, nullptr, nullptr, &w, &h) != 0) return nullptr;
+        return texture;
     }
 
-    // Composed pictures (nine-sliced plates at their size), made once asked for in ten
-    // drawn frames; keys of sizes that came and went (a growing popup) are forgotten.
-    struct Composed {
-        SDL_Texture* texture = nullptr;
-        int frames = 0;
-        uint64_t lastFrame = 0;
-    };
-    std::unordered_map<std::string, Composed> composed;
     SDL_Texture* Compose(const std::string& key, int w, int h, const std::function<void()>& paint) {
         if (w < 1 || h < 1) return nullptr;
-        if (composed.size() > 512) ForgetComposed();
-        Composed& c = composed[key];
-        if (c.lastFrame != stats.drawn) {
-            c.lastFrame = stats.drawn;
-            ++c.frames;
-        }
-        if (c.texture || c.frames < 10) return c.texture;
-        c.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-        if (!c.texture) return nullptr;
-        SDL_Texture* previous = SDL_GetRenderTarget(renderer);
-        SDL_SetRenderTarget(renderer, c.texture);
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
-        SDL_RenderClear(renderer);
-        paint();
-        SDL_SetRenderTarget(renderer, previous);
-        SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
-        return c.texture;
-    }
-    void ForgetComposed() {
-        for (auto it = composed.begin(); it != composed.end();) {
-            if (stats.drawn - it->second.lastFrame > 600) {
-                if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-                it = composed.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        return composed.Get(key, stats.drawn, [&]() -> SDL_Texture* {
+            SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+            if (!texture) return nullptr;
+            SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+            SDL_SetRenderTarget(renderer, texture);
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+            SDL_RenderClear(renderer);
+            paint();
+            SDL_SetRenderTarget(renderer, previous);
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            return texture;
+        });
     }
 
-    void ClearSized() {
-        for (auto& [key, sized] : sizedTextures)
-            if (sized.texture) SDL_DestroyTexture(sized.texture);
-        sizedTextures.clear();
-    }
     SDL_Texture* Upload(const Image& img) {
         if (img.width <= 0 || img.height <= 0 ||
             img.rgba.size() != static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4)
@@ -477,7 +418,7 @@ void SdlBackend::SetPictures(const PictureSource* pictures) {
     for (auto& [id, t] : impl_->textures)
         if (t) SDL_DestroyTexture(t);
     impl_->textures.clear();
-    impl_->ClearSized();
+    impl_->sized.Clear();
     impl_->pictures = pictures;
 }
 int SdlBackend::pixelWidth() const { return impl_->pixelWidth; }
