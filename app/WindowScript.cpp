@@ -50,13 +50,6 @@ engine::Key KeyNamed(const std::string& name) {
     return name == "escape" ? engine::Key::Escape : name == "f1" ? engine::Key::F1 : engine::Key::F3;
 }
 
-std::string Number(float v) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.1f", static_cast<double>(v));
-    std::string text = buffer;
-    if (text.ends_with(".0")) text.resize(text.size() - 2);
-    return text;
-}
 
 }  // namespace
 
@@ -94,7 +87,8 @@ void WindowScript::Expand(const ScenarioCommand& c) {
             if (c.screen) point = FromReference(backend_, c.x, c.y);
             else if (c.hasPoint) point = CellPoint(static_cast<int>(c.x), static_cast<int>(c.y));
             if (!point && c.hasPoint) {
-                Fail(c, "cell " + Number(c.x) + " " + Number(c.y) + " is outside the board");
+                Fail(c, "cell " + std::to_string(static_cast<int>(c.x)) + " " + std::to_string(static_cast<int>(c.y)) +
+                            " is outside the board");
                 return Outcome::Done;
             }
             backend_.PushPointer(kind, point.value_or(backend_.input().mousePosition()));
@@ -242,28 +236,36 @@ ordered_json WindowScript::State(const engine::Scene& scene) const {
 
 InputRecorder::InputRecorder(engine::SdlBackend& backend, uint32_t seed) : backend_(backend), seed_(seed) {
     backend_.SetInputListener([this](const engine::SdlBackend::InputEvent& e) {
-        const float x = e.point.x * kReferenceWidth / static_cast<float>(backend_.pixelWidth());
-        const float y = e.point.y * kReferenceHeight / static_cast<float>(backend_.pixelHeight());
-        const std::string at = " " + Number(x) + " " + Number(y);
+        ScenarioCommand c;
+        c.screen = c.hasPoint = true;
+        // Tenths of a reference pixel are finer than any press needs.
+        c.x = std::round(e.point.x * kReferenceWidth / static_cast<float>(backend_.pixelWidth()) * 10) / 10;
+        c.y = std::round(e.point.y * kReferenceHeight / static_cast<float>(backend_.pixelHeight()) * 10) / 10;
         switch (e.kind) {
             case Kind::PointerDown:
-                pendingMove_.clear();
+                pendingMove_.reset();
                 pressed_ = true;
-                Line("press-at" + at);
+                c.kind = ScenarioCommand::Kind::Press;
+                Add(c);
                 break;
             case Kind::PointerMove:
                 // Only drags matter to the game; one move a frame is enough.
-                if (pressed_) pendingMove_ = "move-at" + at;
+                c.kind = ScenarioCommand::Kind::Move;
+                if (pressed_) pendingMove_ = c;
                 break;
             case Kind::PointerUp:
                 // A drag and its release in one frame: the release is where the drag ended.
-                pendingMove_.clear();
+                pendingMove_.reset();
                 pressed_ = false;
-                Line("release-at" + at);
+                c.kind = ScenarioCommand::Kind::Release;
+                Add(c);
                 break;
             case Kind::KeyDown:
-                if (e.key == engine::Key::Escape) Line("key escape");
-                else if (e.key == engine::Key::F1) Line("key f1");
+                if (e.key != engine::Key::Escape && e.key != engine::Key::F1) break;
+                c = ScenarioCommand{};
+                c.kind = ScenarioCommand::Kind::Key;
+                c.text = e.key == engine::Key::Escape ? "escape" : "f1";
+                Add(c);
                 break;
             case Kind::KeyUp: break;
         }
@@ -273,22 +275,31 @@ InputRecorder::InputRecorder(engine::SdlBackend& backend, uint32_t seed) : backe
 InputRecorder::~InputRecorder() { backend_.SetInputListener(nullptr); }
 
 void InputRecorder::EndFrame() {
-    if (!pendingMove_.empty()) Line(std::exchange(pendingMove_, {}));
+    if (pendingMove_) Add(*std::exchange(pendingMove_, std::nullopt));
     ++frame_;
 }
 
-void InputRecorder::Line(std::string text) {
-    // Played back, each command runs a frame of its own after the frame that starts the game.
+// Played back, each command runs a frame of its own after the frame that starts the
+// game; the frames between are waits.
+void InputRecorder::WaitUntil(ScenarioScript& script, int64_t frame, int64_t last) {
+    if (frame <= last + 1) return;
+    ScenarioCommand wait;
+    wait.kind = ScenarioCommand::Kind::WaitFrames;
+    wait.frames = static_cast<int>(frame - last - 1);
+    script.commands.push_back(wait);
+}
+
+void InputRecorder::Add(const ScenarioCommand& c) {
     const int64_t frame = static_cast<int64_t>(frame_);
-    if (frame > lastFrame_ + 1) text_ += "wait " + std::to_string(frame - lastFrame_ - 1) + "\n";
+    WaitUntil(script_, frame, lastFrame_);
     lastFrame_ = std::max(frame, lastFrame_ + 1);
-    text_ += text + "\n";
+    script_.commands.push_back(c);
 }
 
 std::string InputRecorder::Script() const {
     // The frames after the last input, so that a replay ends where the window closed.
-    const int64_t frame = static_cast<int64_t>(frame_);
-    const std::string tail = frame > lastFrame_ + 1 ? "wait " + std::to_string(frame - lastFrame_ - 1) + "\n" : "";
+    ScenarioScript script = script_;
+    WaitUntil(script, static_cast<int64_t>(frame_), lastFrame_);
     return "# recorded by tessaroo --seed " + std::to_string(seed_) + "\n# replay: tessaroo run --menu --seed " +
-           std::to_string(seed_) + " --until 0s --script THIS_FILE\n" + text_ + tail;
+           std::to_string(seed_) + " --until 0s --script THIS_FILE\n" + script.Write();
 }

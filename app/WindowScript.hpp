@@ -3,6 +3,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -70,13 +71,14 @@ public:
     std::string Script() const;
 
 private:
-    void Line(std::string text);
+    void Add(const ScenarioCommand& c);
+    static void WaitUntil(ScenarioScript& script, int64_t frame, int64_t last);
 
     engine::SdlBackend& backend_;
     uint32_t seed_;
     uint64_t frame_ = 0;
-    int64_t lastFrame_ = 0;  // the frame the last written command ran in
+    int64_t lastFrame_ = 0;  // the frame the last written command runs in, played back
     bool pressed_ = false;
-    std::string pendingMove_;  // the pointer's last move this frame, written when the frame ends
-    std::string text_;
+    std::optional<ScenarioCommand> pendingMove_;  // the pointer's last move this frame, written when it ends
+    ScenarioScript script_;
 };

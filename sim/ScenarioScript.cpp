@@ -42,7 +42,10 @@ const char* SideName(Side s) {
 }
 
 // The shortest text that reads back as the same value.
-std::string Number(double v) {
+// The shortest text that reads back as the same value: a point's float as a float,
+// so 540.1 is written 540.1 and not as its double.
+template <class T>
+std::string Number(T v) {
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
     return std::string(buffer, result.ptr);
