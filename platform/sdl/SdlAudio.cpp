@@ -76,20 +76,6 @@ std::vector<int16_t> SdlAudio::SynthesiseEffect(std::string_view name) {
     return ToStereo(mono);
 }
 
-std::vector<int16_t> SdlAudio::SynthesiseTune(std::string_view name) {
-    uint32_t h = Hash(name);
-    constexpr int kNotes = 8;
-    const size_t note = kRate / 4;  // 120 beats a minute, eighth notes of 0.25 s
-    std::vector<float> mono(note * kNotes, 0.0f);
-    for (int i = 0; i < kNotes; ++i) {
-        h = h * 1664525u + 1013904223u;
-        const int step = static_cast<int>((h >> 16) % 8);
-        AddNote(mono, static_cast<size_t>(i) * note, note, NoteHz(step) / 2, 0.22f);
-        if (i % 4 == 0) AddNote(mono, static_cast<size_t>(i) * note, note * 4, NoteHz(0) / 4, 0.15f);
-    }
-    return ToStereo(mono);
-}
-
 SdlAudio::SdlAudio() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, 1024) != 0) {
         Log::Warning("Audio", std::string("no sound device, playing silently: ") + SDL_GetError());

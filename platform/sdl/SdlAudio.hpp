@@ -77,10 +77,9 @@ public:
     void StopMusic() override;
     bool isMusicPlaying() const override { return musicPlaying_; }
 
-    // 16-bit stereo samples at 44.1 kHz. The effect tone stands in for names
-    // without a rendered sound; the tune is no longer played.
+    // 16-bit stereo samples at 44.1 kHz: the tone that stands in for a name
+    // without a rendered sound.
     static std::vector<int16_t> SynthesiseEffect(std::string_view name);
-    static std::vector<int16_t> SynthesiseTune(std::string_view name);
 
 private:
     struct Sound {

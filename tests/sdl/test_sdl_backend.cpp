@@ -257,13 +257,8 @@ TEST(SdlAudioSynthesis, EachNameHasItsOwnAudibleToneThatEndsInSilence) {
     int peak = 0;
     for (int16_t s : a) peak = std::max(peak, std::abs(static_cast<int>(s)));
     EXPECT_GT(peak, 3000);
-    // The last and first samples are near zero, so neither a tone nor a looping tune clicks.
-    const auto tune = engine::SdlAudio::SynthesiseTune("Field");
-    ASSERT_FALSE(tune.empty());
+    // The last sample is near zero, so the tone does not click.
     EXPECT_LT(std::abs(static_cast<int>(a.back())), 200);
-    EXPECT_LT(std::abs(static_cast<int>(tune.back())), 200);
-    EXPECT_LT(std::abs(static_cast<int>(tune.front())), 200);
-    EXPECT_NE(tune, engine::SdlAudio::SynthesiseTune("Menu"));
 }
 
 }  // namespace
