@@ -1,11 +1,15 @@
 #pragma once
+#include "platform/AppState.hpp"
 #include "platform/Component.hpp"
 
 namespace engine {
 
 class AudioOutput;
+class Device;
+class HttpClient;
 class Input;
 class Preferences;
+class WebViews;
 
 // The platform's services for the components of one scene: whoever builds the
 // scene (the app with its backend, a test with the headless one) fills them in.
@@ -18,6 +22,11 @@ public:
     Preferences* preferences = nullptr;
     AudioOutput* audio = nullptr;
     const Input* input = nullptr;
+    HttpClient* http = nullptr;
+    WebViews* webViews = nullptr;
+    Device* device = nullptr;
+    // The window going to the background and back; the app tells it.
+    AppStateNotifier appState;
 
     // The store, or a memory store of this scene when none was given.
     Preferences& Prefs();
