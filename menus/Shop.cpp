@@ -117,7 +117,34 @@ void Shop::AddCoin(int number) {
 
 void Shop::AddCurrentCoin(int coinNum) { ChangeBalance(coinNum); }
 
+bool Shop::AddCurrentCoinWith(int coinNum, const std::function<void(engine::Preferences&)>& alsoWrite) {
+    engine::Preferences* store = Store();
+    if (!store || SaveFile.empty()) {
+        engine::Log::Error("Shop", "a purchase cannot be saved: no preference store or SaveFile key");
+        return false;
+    }
+    const int before = YoutCurrentCoin;
+    YoutCurrentCoin += coinNum;
+    engine::PreferenceBatch batch(*store);
+    WriteRecord(*store);
+    alsoWrite(*store);
+    if (!batch.Commit()) {
+        YoutCurrentCoin = before;
+        engine::Log::Error("Shop", "a purchase of " + std::to_string(coinNum) +
+                                       " coins could not be saved; it is not credited yet");
+        return false;
+    }
+    YoutCurrentCoin = before;
+    ApplyBalance(coinNum);
+    return true;
+}
+
 void Shop::ChangeBalance(int delta) {
+    ApplyBalance(delta);
+    SaveGame();
+}
+
+void Shop::ApplyBalance(int delta) {
     YoutCurrentCoin += delta;
     UpdateCoinIS();
     if (playOpen_) {
@@ -126,7 +153,6 @@ void Shop::ChangeBalance(int delta) {
         playStartCoin_ += delta;
         ShowCoinIG();
     }
-    SaveGame();
 }
 
 void Shop::UpdateItemIS(int index) {
@@ -169,11 +195,17 @@ void Shop::SaveGame() {
                                        (store ? "no SaveFile key is set" : "the scene has no preference store"));
         return;
     }
-    std::string record = std::to_string(YoutCurrentCoin);
-    for (const Item& item : NumberItem) record += "," + std::to_string(item.CurrentNumber);
-    store->SetString(SaveFile, record);
+    WriteRecord(*store);
     store->Save();
     engine::Log::Info("Shop", "Saved");
+}
+
+bool Shop::WriteRecord(engine::Preferences& store) {
+    if (SaveFile.empty()) return false;
+    std::string record = std::to_string(YoutCurrentCoin);
+    for (const Item& item : NumberItem) record += "," + std::to_string(item.CurrentNumber);
+    store.SetString(SaveFile, record);
+    return true;
 }
 
 void Shop::LoadGame() {

@@ -65,6 +65,10 @@ public:
     int GetCurrentCoin() const { return YoutCurrentCoin; }
     // A paid coin pack, into the balance.
     void AddCurrentCoin(int coinNum);
+    // The same, saved in one store batch with what alsoWrite writes (a payment
+    // order marked credited), so that both land or neither does. When the
+    // batch does not land the balance stays as it was and false is returned.
+    bool AddCurrentCoinWith(int coinNum, const std::function<void(engine::Preferences&)>& alsoWrite);
 
     void UpdateItemIS(int index);
     void UpdateItemIG(int index);
@@ -94,6 +98,10 @@ private:
     static engine::Preferences* Store();
     bool ValidItem(int index, const char* operation) const;
     void ChangeBalance(int delta);
+    // The balance, its labels and the play counter, without saving.
+    void ApplyBalance(int delta);
+    // Writes the record; false when there is no store or key to write it to.
+    bool WriteRecord(engine::Preferences& store);
     void BackKey();
     engine::Routine ShowCoinIGLater();
 

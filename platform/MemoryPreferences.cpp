@@ -16,7 +16,41 @@ std::string MemoryPreferences::GetString(std::string_view key, std::string_view 
     return value ? *value : std::string(defaultValue);
 }
 
+bool MemoryPreferences::WriteAllowed() {
+    if (writesBeforeFailure_ < 0) return true;
+    if (writesBeforeFailure_ > 0) {
+        --writesBeforeFailure_;
+        return true;
+    }
+    if (batchDepth_ > 0) batchFailed_ = true;
+    return false;
+}
+
+void MemoryPreferences::BeginBatch() {
+    if (batchDepth_++ == 0) {
+        beforeBatch_ = values_;
+        batchFailed_ = false;
+    }
+}
+
+bool MemoryPreferences::CommitBatch() {
+    if (batchDepth_ == 0) return false;
+    if (--batchDepth_ > 0) return !batchFailed_;
+    if (batchFailed_) values_ = std::move(beforeBatch_);
+    beforeBatch_.clear();
+    return !batchFailed_;
+}
+
+void MemoryPreferences::RollbackBatch() {
+    if (batchDepth_ == 0) return;
+    batchFailed_ = true;
+    if (--batchDepth_ > 0) return;
+    values_ = std::move(beforeBatch_);
+    beforeBatch_.clear();
+}
+
 void MemoryPreferences::SetInt(std::string_view key, int value) {
+    if (!WriteAllowed()) return;
     const auto it = values_.find(key);
     if (it == values_.end()) {
         values_.emplace(std::string(key), value);
@@ -26,6 +60,7 @@ void MemoryPreferences::SetInt(std::string_view key, int value) {
 }
 
 void MemoryPreferences::SetString(std::string_view key, std::string_view value) {
+    if (!WriteAllowed()) return;
     const auto it = values_.find(key);
     if (it == values_.end()) {
         values_.emplace(std::string(key), std::string(value));
@@ -37,10 +72,13 @@ void MemoryPreferences::SetString(std::string_view key, std::string_view value) 
 bool MemoryPreferences::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 
 void MemoryPreferences::DeleteKey(std::string_view key) {
+    if (!WriteAllowed()) return;
     const auto it = values_.find(key);
     if (it != values_.end()) values_.erase(it);
 }
 
-void MemoryPreferences::DeleteAll() { values_.clear(); }
+void MemoryPreferences::DeleteAll() {
+    if (WriteAllowed()) values_.clear();
+}
 
 }  // namespace engine

@@ -20,6 +20,13 @@ public:
     void DeleteKey(std::string_view key) override;
     void DeleteAll() override;
     void Save() override {}
+    void BeginBatch() override;
+    bool CommitBatch() override;
+    void RollbackBatch() override;
+
+    // For tests of what a full disk does: after `count` more writes, every
+    // write fails (is dropped, and fails the batch it is in). -1: never.
+    void FailAfterWrites(int count) { writesBeforeFailure_ = count; }
 
     // Every key and its value, in key order.
     template <class F>
@@ -28,7 +35,15 @@ public:
     }
 
 private:
-    std::map<std::string, std::variant<int, std::string>, std::less<>> values_;
+    using Values = std::map<std::string, std::variant<int, std::string>, std::less<>>;
+    // Whether this write may land; a refused one fails the open batch.
+    bool WriteAllowed();
+
+    Values values_;
+    Values beforeBatch_;  // the values when the outermost batch began
+    int batchDepth_ = 0;
+    bool batchFailed_ = false;
+    int writesBeforeFailure_ = -1;
 };
 
 }  // namespace engine

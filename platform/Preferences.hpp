@@ -18,6 +18,34 @@ public:
     virtual void DeleteKey(std::string_view key) = 0;
     virtual void DeleteAll() = 0;
     virtual void Save() = 0;  // flushes; with write-through storage it may have nothing left to do
+
+    // Writes between BeginBatch and the outermost CommitBatch land together or
+    // not at all; reads in between see them. Batches nest, and only the
+    // outermost one commits. RollbackBatch, or a write that fails inside the
+    // batch, drops the whole outermost batch. CommitBatch says whether it landed.
+    virtual void BeginBatch() = 0;
+    virtual bool CommitBatch() = 0;
+    virtual void RollbackBatch() = 0;
+};
+
+// A batch as a value: committed by Commit, rolled back if it goes out of scope
+// first (an early return, an exception).
+class PreferenceBatch {
+public:
+    explicit PreferenceBatch(Preferences& store) : store_(store) { store_.BeginBatch(); }
+    PreferenceBatch(const PreferenceBatch&) = delete;
+    PreferenceBatch& operator=(const PreferenceBatch&) = delete;
+    ~PreferenceBatch() {
+        if (open_) store_.RollbackBatch();
+    }
+    bool Commit() {
+        open_ = false;
+        return store_.CommitBatch();
+    }
+
+private:
+    Preferences& store_;
+    bool open_ = true;
 };
 
 }  // namespace engine

@@ -67,6 +67,8 @@ struct SqlitePreferences::Impl {
     sqlite3_stmt* removeAll = nullptr;
     std::unique_ptr<MemoryPreferences> memory;  // set when the file could not be used
     std::string lastError;
+    int batchDepth = 0;
+    bool batchFailed = false;  // the open batch will not land: a write or its BEGIN failed
 
     ~Impl() { Close(); }
 
@@ -155,10 +157,18 @@ struct SqlitePreferences::Impl {
         if (result != OpenResult::Ready) FallBackToMemory(lastError);
     }
 
+    bool Exec(const char* sql, std::string_view what) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+        Log::Error(kCategory, "cannot " + std::string(what) + " in " + Quoted(file) + ": " + sqlite3_errmsg(db));
+        return false;
+    }
+
     // Runs a bound statement to completion; the statement is left reset for reuse.
     void Run(sqlite3_stmt* statement, std::string_view what, std::string_view key = {}) {
-        const int rc = sqlite3_step(statement);
-        if (rc != SQLITE_DONE) {
+        // A batch that has failed writes nothing more: its transaction may be gone already.
+        const int rc = batchDepth > 0 && batchFailed ? SQLITE_ABORT : sqlite3_step(statement);
+        if (rc != SQLITE_DONE && batchDepth > 0) batchFailed = true;
+        if (rc != SQLITE_DONE && rc != SQLITE_ABORT) {
             std::string message = "cannot " + std::string(what);
             if (!key.empty()) message += " '" + std::string(key) + "'";
             Log::Error(kCategory, message + " in " + Quoted(file) + ": " + sqlite3_errmsg(db));
@@ -245,6 +255,31 @@ void SqlitePreferences::DeleteAll() {
 
 // Every change is already committed when its call returns.
 void SqlitePreferences::Save() {}
+
+void SqlitePreferences::BeginBatch() {
+    if (impl_->memory) return impl_->memory->BeginBatch();
+    if (impl_->batchDepth++ > 0) return;
+    impl_->batchFailed = false;
+    // IMMEDIATE takes the write lock now, so the batch cannot fail half-way for want of it.
+    if (!impl_->Exec("BEGIN IMMEDIATE", "begin a transaction")) impl_->batchFailed = true;
+}
+
+bool SqlitePreferences::CommitBatch() {
+    if (impl_->memory) return impl_->memory->CommitBatch();
+    if (impl_->batchDepth == 0) return false;
+    if (--impl_->batchDepth > 0) return !impl_->batchFailed;
+    if (!impl_->batchFailed && impl_->Exec("COMMIT", "commit a transaction")) return true;
+    if (!sqlite3_get_autocommit(impl_->db)) impl_->Exec("ROLLBACK", "roll back a transaction");
+    return false;
+}
+
+void SqlitePreferences::RollbackBatch() {
+    if (impl_->memory) return impl_->memory->RollbackBatch();
+    if (impl_->batchDepth == 0) return;
+    impl_->batchFailed = true;
+    if (--impl_->batchDepth > 0) return;
+    if (!sqlite3_get_autocommit(impl_->db)) impl_->Exec("ROLLBACK", "roll back a transaction");
+}
 
 bool SqlitePreferences::IsPersistent() const { return impl_->memory == nullptr; }
 

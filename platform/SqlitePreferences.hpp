@@ -7,7 +7,7 @@
 namespace engine {
 
 // Preferences in an SQLite file. Every Set and Delete is committed before it
-// returns, so Save has nothing left to do. A damaged file is renamed aside and
+// returns (a batch, as one transaction, when it ends), so Save has nothing left to do. A damaged file is renamed aside and
 // replaced by a fresh one; a file that cannot be opened at all makes the store
 // fall back to memory for this run (see docs/preferences.md).
 class SqlitePreferences final : public Preferences {
@@ -25,6 +25,9 @@ public:
     void DeleteKey(std::string_view key) override;
     void DeleteAll() override;
     void Save() override;
+    void BeginBatch() override;
+    bool CommitBatch() override;
+    void RollbackBatch() override;
 
     // False when the file could not be opened and values are kept in memory only.
     bool IsPersistent() const;

@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 using engine::Log;
 using engine::LogLevel;
 using engine::MemoryPreferences;
+using engine::PreferenceBatch;
 using engine::Preferences;
 using engine::SqlitePreferences;
 
@@ -188,6 +189,74 @@ TEST_P(PreferencesKeys, OddKeysAreDistinctAndVerbatim) {
 INSTANTIATE_TEST_SUITE_P(Stores, PreferencesKeys, ::testing::ValuesIn(kBackends),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- Batches ---------------------------------------------------------------------------
+
+class PreferencesBatch : public QuietLog, public ::testing::WithParamInterface<Backend> {
+protected:
+    TempFolder folder;
+
+    // What a later run would read: the file again, or the same memory store.
+    template <class Check>
+    void AfterRestart(std::unique_ptr<Preferences>& store, Check check) {
+        check(*store);
+        if (!GetParam().persistent) return;
+        store.reset();
+        store = GetParam().open(folder.path());
+        check(*store);
+    }
+};
+
+TEST_P(PreferencesBatch, LandsWholeOrNotAtAll) {
+    auto store = GetParam().open(folder.path());
+    store->SetInt("coins", 100);
+    {
+        PreferenceBatch batch(*store);
+        store->SetInt("coins", 600);
+        store->SetString("order", "credited");
+        EXPECT_EQ(store->GetInt("coins"), 600) << "a batch reads its own writes";
+        EXPECT_TRUE(batch.Commit());
+    }
+    {
+        // Left without a commit, as by an early return.
+        PreferenceBatch batch(*store);
+        store->SetInt("coins", 9999);
+        store->DeleteKey("order");
+        store->SetInt("extra", 1);
+    }
+    {
+        // An inner batch left without a commit drops the outer one too.
+        PreferenceBatch outer(*store);
+        store->SetInt("coins", 7);
+        {
+            PreferenceBatch inner(*store);
+            store->SetInt("extra", 2);
+        }
+        EXPECT_FALSE(outer.Commit());
+    }
+    AfterRestart(store, [](Preferences& p) {
+        EXPECT_EQ(p.GetInt("coins"), 600);
+        EXPECT_EQ(p.GetString("order"), "credited");
+        EXPECT_FALSE(p.HasKey("extra"));
+    });
+    EXPECT_TRUE(PreferenceErrors().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, PreferencesBatch, ::testing::ValuesIn(kBackends),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A full disk in the middle of a batch: the writes before the failure are dropped too.
+TEST(MemoryPreferencesBatch, AFailedWriteFailsTheBatch) {
+    MemoryPreferences store;
+    store.SetInt("coins", 100);
+    store.FailAfterWrites(1);
+    PreferenceBatch batch(store);
+    store.SetInt("coins", 600);
+    store.SetString("order", "credited");
+    EXPECT_FALSE(batch.Commit());
+    EXPECT_EQ(store.GetInt("coins"), 100);
+    EXPECT_FALSE(store.HasKey("order"));
+}
+
 // --- The file store -------------------------------------------------------------------
 
 class SqlitePreferencesTest : public QuietLog {
@@ -225,6 +294,22 @@ TEST_F(SqlitePreferencesTest, EveryChangeIsOnDiskWhenTheCallReturns) {
         SqlitePreferences reader(file);
         EXPECT_FALSE(reader.HasKey("shop"));
     }
+    EXPECT_TRUE(PreferenceErrors().empty());
+}
+
+// Another process sees a batch all at once, when it commits.
+TEST_F(SqlitePreferencesTest, ABatchIsOneTransaction) {
+    SqlitePreferences writer(file);
+    writer.SetInt("coins", 100);
+    PreferenceBatch batch(writer);
+    writer.SetInt("coins", 600);
+    writer.SetString("order", "credited");
+    SqlitePreferences reader(file);
+    EXPECT_EQ(reader.GetInt("coins"), 100);
+    EXPECT_FALSE(reader.HasKey("order"));
+    EXPECT_TRUE(batch.Commit());
+    EXPECT_EQ(reader.GetInt("coins"), 600);
+    EXPECT_EQ(reader.GetString("order"), "credited");
     EXPECT_TRUE(PreferenceErrors().empty());
 }
 

@@ -29,6 +29,9 @@ public:
     void DeleteKey(std::string_view key) override { store.DeleteKey(key); }
     void DeleteAll() override { store.DeleteAll(); }
     void Save() override { ++saves; }
+    void BeginBatch() override { store.BeginBatch(); }
+    bool CommitBatch() override { return store.CommitBatch(); }
+    void RollbackBatch() override { store.RollbackBatch(); }
 
     engine::MemoryPreferences store;
     int saves = 0;
