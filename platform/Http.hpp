@@ -36,7 +36,8 @@ public:
 
 // Requests that never block the frame: Send returns at once, and Poll, called
 // once a frame by whoever runs the frame loop, moves transfers on and marks
-// the finished ones done. A routine awaits a call with Wait::Until(done, 0).
+// the finished ones done. A routine awaits a call with `co_await AwaitHttp(call)`
+// (platform/HttpAwait.hpp).
 class HttpClient {
 public:
     virtual ~HttpClient() = default;

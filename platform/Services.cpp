@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "platform/Http.hpp"
 #include "platform/MemoryPreferences.hpp"
+#include "platform/WebView.hpp"
 #include "platform/Scene.hpp"
 
 namespace engine {
@@ -20,6 +22,11 @@ const bool kFallbackReset = (Scene::AddStaticReset([] { FallbackStore().DeleteAl
 }  // namespace
 
 void Services::OnCreate() { main = this; }
+
+void Services::OnUpdate() {
+    if (http) http->Poll();
+    if (webViews) webViews->Pump();
+}
 
 void Services::OnDestroy() {
     if (main == this) main = nullptr;

@@ -33,6 +33,9 @@ public:
 
 protected:
     void OnCreate() override;
+    // Moves HTTP transfers on and runs the web views' events, first in every
+    // frame's per-frame phase, so routines awaiting them go on in that frame.
+    void OnUpdate() override;
     void OnDestroy() override;
 };
 
