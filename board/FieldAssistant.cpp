@@ -111,13 +111,28 @@ void FieldAssistant::GenerateSlots() {
                 GameObject& exit = Content().GetItem("SugarDrop");
                 exit.SetName("SugarDrop");
                 exit.SetParent(&cell, false);
-                exit.transform().SetLocalPosition(Vector3(0.0f));
+                // Below the cell, on its lower edge, so the piece resting in it never hides the arrow.
+                exit.transform().SetLocalPosition(Vector3(0, -slotoffset * 0.5f, 0));
             }
             slots[static_cast<size_t>(x + y * field->width)] = &slot;
         }
     }
     for (auto& slot : slots)
         if (slot) slot->Initialize();
+    MarkTeleports();
+}
+
+void FieldAssistant::MarkTeleports() {
+    for (int x = 0; x < field->width; ++x)
+        for (int y = 0; y < field->height; ++y) {
+            Slot* from = GetSlot(x, y);
+            if (!from || field->teleport[x][y] <= 0) continue;
+            const int2 p = SlotTeleport::ConvertIDtoPosition(field->teleport[x][y]);
+            Slot* to = GetSlot(p.x, p.y);
+            if (!to) continue;
+            Content().GetItem("TeleportIn", SlotPosition(x, y)).SetParent(&from->gameObject());
+            Content().GetItem("TeleportOut", SlotPosition(p.x, p.y)).SetParent(&to->gameObject());
+        }
 }
 
 void FieldAssistant::GenerateJelly() {
@@ -176,8 +191,9 @@ void FieldAssistant::GenerateWalls() {
     std::vector<Wall*> walls;
     auto place = [&](int x, int y, bool horizontal) {
         Slot* owner = GetSlot(x, y);
-        GameObject& object = horizontal ? Content().GetItem("Wall", WallHPosition(x, y), -90)
-                                        : Content().GetItem("Wall", WallVPosition(x, y));
+        // The bar's picture lies along x: a wall above a cell lies as drawn, one to its right stands up.
+        GameObject& object = horizontal ? Content().GetItem("Wall", WallHPosition(x, y))
+                                        : Content().GetItem("Wall", WallVPosition(x, y), 90);
         object.SetName(CellName(horizontal ? "WallH_" : "WallV_", x, y));
         // A wall on a missing cell stays a root object; Initialize removes it.
         if (owner) object.SetParent(&owner->gameObject());

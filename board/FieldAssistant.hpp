@@ -78,6 +78,8 @@ private:
     void GenerateJelly();
     void GenerateBlocks();
     void GenerateWalls();
+    // The swirls that show where pieces leave through a teleport and where they come out.
+    void MarkTeleports();
     void GenerateChips();
     void GeneratePowerups();
     Chip* CreateChip(std::string_view templateName, const std::string& objectName, int x, int y,

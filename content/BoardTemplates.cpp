@@ -330,7 +330,15 @@ std::vector<Item> BoardTemplates() {
                           Sprite(o, "SlotEmpty", "Board");
                       }},
                      "Board"});
-    items.push_back({{"SugarDrop", [](GameObject& o) { Sprite(o, "SugarDrop", "Board", 1); }}, "Board"});
+    // The exit's arrow is drawn over the pieces, at half a cell, on the cell's lower edge.
+    items.push_back({{"SugarDrop",
+                      [](GameObject& o) {
+                          Sprite(o, "SugarDrop", "Chips", 6);
+                          o.transform().SetLocalScale({0.5f, 0.5f, 1});
+                      }},
+                     "Board"});
+    items.push_back({{"TeleportIn", [](GameObject& o) { Sprite(o, "TeleportIn", "Board", 3); }}, "Board"});
+    items.push_back({{"TeleportOut", [](GameObject& o) { Sprite(o, "TeleportOut", "Board", 3); }}, "Board"});
     items.push_back({{"Wall",
                       [](GameObject& o) {
                           o.AddComponent<Wall>();

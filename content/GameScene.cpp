@@ -11,7 +11,6 @@
 #include "platform/Scene.hpp"
 #include "platform/Services.hpp"
 #include "session/AudioAssistant.hpp"
-#include "session/BackgroundScaler.hpp"
 #include "session/ControlAssistant.hpp"
 #include "session/FieldCamera.hpp"
 
@@ -45,9 +44,8 @@ void BuildGameScene(engine::Scene& scene, const std::vector<LevelProfile>& level
                               static_cast<float>(services->input->screenHeight())});
     eye.AddComponent<FieldCamera>();
 
-    GameObject& background = scene.CreateObject("Background", &eye);
-    background.AddComponent<engine::SpriteRenderer>().sprite = "Background";
-    background.AddComponent<BackgroundScaler>().targetCamera = &camera;
+    // The backdrop is the window's own (its picture covers the whole window, behind the
+    // world), so it never moves or shows an edge while the camera glides.
 
     scene.CreateObject("Control").AddComponent<ControlAssistant>().controlCamera = &camera;
 

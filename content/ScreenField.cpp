@@ -13,6 +13,7 @@
 #include "platform/ui/LayoutGroup.hpp"
 #include "platform/ui/RectTransform.hpp"
 #include "platform/ui/Slider.hpp"
+#include "platform/ui/WorldViewport.hpp"
 #include "session/HudCounters.hpp"
 #include "session/HudMasks.hpp"
 #include "session/ScoreBar.hpp"
@@ -24,6 +25,10 @@ using kit::Place;
 using kit::Top;
 
 namespace {
+
+// Canvas units from the bottom to the booster row's top, and from the top to the head-up plate's bottom.
+constexpr float kBoosterRowTop = 48 + 200;
+constexpr float kHudPlateBottom = 200 + 280;
 
 constexpr const char* kColourNames[6] = {"Red", "Green", "Blue", "Yellow", "Purple", "Orange"};
 
@@ -158,6 +163,13 @@ void BoosterRow(engine::Scene& scene, GameObject& panel, Shop& shop) {
 }  // namespace
 
 void BuildPlayScreen(engine::Scene& scene, GameObject& panel, Shop& shop) {
+    // The board's frame: pieces, and what flies from them, show only in the band between the
+    // head-up plate and the booster row, so nothing slides under a control or over the plate.
+    GameObject& frame = kit::Fill(scene, panel, "BoardFrame");
+    auto& frameRect = *frame.GetComponent<engine::RectTransform>();
+    frameRect.sizeDelta = {0, -(kBoosterRowTop + kHudPlateBottom)};
+    frameRect.anchoredPosition = {0, (kBoosterRowTop - kHudPlateBottom) / 2};
+    frame.AddComponent<engine::WorldViewport>();
     ShowsPage(kit::IconButton(scene, panel, "PauseButton", "IconPause", {{0, 1}, {48, -48}, {130, 130}, {0, 1}}),
               "Pause");
     kit::Caption(scene, panel, "LevelLabel", "", kit::kBody, Top({0, -70}, {460, 90}))

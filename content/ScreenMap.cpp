@@ -46,17 +46,14 @@ void PathDots(engine::Scene& scene, GameObject& path, size_t count) {
     }
 }
 
-// The level to play next wears its own picture: open, with its successor
-// still locked.
+// The level to play next wears its own picture.
 class CurrentLevelLook : public engine::Component {
 protected:
     void OnEnable() override {
         const LevelButton* button = GetComponent<LevelButton>();
         auto* image = GetComponent<engine::ImageGraphic>();
         if (!button || !image) return;
-        auto next = LevelButton::all.find(button->GetNumber() + 1);
-        const bool current = !button->IsLocked() && next != LevelButton::all.end() && next->second->IsLocked();
-        image->picture = current ? "LevelNodeCurrent" : "LevelNode";
+        image->picture = button->IsCurrent() ? "LevelNodeCurrent" : "LevelNode";
     }
 };
 
@@ -107,8 +104,16 @@ void BuildLevelMap(engine::Scene& scene, GameObject& map, const std::vector<Leve
     for (int t = 0; static_cast<float>(t) * kTile < height; ++t) {
         GameObject& tile = kit::Node(scene, content, "Landscape",
                                      {{0.5f, 0}, {0, static_cast<float>(t) * kTile}, {1080, kTile}, {0.5f, 0}});
-        kit::Picture(tile, "MapBackground",
-                     t % 2 ? engine::Color(0.16f, 0.36f, 0.30f, 1) : engine::Color(0.20f, 0.45f, 0.32f, 1));
+        const engine::Color fallback =
+            t % 2 ? engine::Color(0.16f, 0.36f, 0.30f, 1) : engine::Color(0.20f, 0.45f, 0.32f, 1);
+        kit::Picture(tile, "MapBackground", fallback);
+        // A window wider than 9 : 16 sees the landscape go on, mirrored at each side so it meets
+        // without a seam, instead of flat bars.
+        for (const float side : {-1.0f, 1.0f}) {
+            GameObject& wing = kit::Node(scene, content, "LandscapeSide",
+                                         {{0.5f, 0}, {side * 1080, static_cast<float>(t) * kTile}, {1080, kTile}, {0.5f, 0}});
+            kit::Picture(wing, "MapBackground", fallback).flipX = true;
+        }
     }
     PathDots(scene, kit::Fill(scene, content, "Path"), levels.size());
     GameObject& column = kit::Fill(scene, content, "Levels");

@@ -99,7 +99,7 @@ void ScoreStars(engine::Scene& scene, GameObject& row, float size, float spacing
 }
 
 void BuildStartScreen(engine::Scene& scene, GameObject& panel) {
-    kit::Picture(kit::Fill(scene, panel, "Backdrop"), "MenuBackground", kit::colour::kNight);
+    kit::Picture(kit::Fill(scene, panel, "Backdrop"), "MenuBackground", kit::colour::kNight).cover = true;
     kit::Image(scene, panel, "Logo", "Logo", kit::colour::kViolet, Top({0, -230}, {880, 480}));
     ShowsPage(kit::TextButton(scene, panel, "PlayButton", "Play", kit::ButtonStyle::Go, Centre({0, -120}, {620, 200})),
               "LevelList");
@@ -110,7 +110,7 @@ void BuildStartScreen(engine::Scene& scene, GameObject& panel) {
 }
 
 void BuildShopScreen(engine::Scene& scene, GameObject& panel, Shop& shop) {
-    kit::Picture(kit::Fill(scene, panel, "Backdrop"), "MenuBackground", kit::colour::kNight);
+    kit::Picture(kit::Fill(scene, panel, "Backdrop"), "MenuBackground", kit::colour::kNight).cover = true;
     kit::Caption(scene, panel, "Title", "Store", kit::kTitle, Top({0, -60}, {700, 130}));
     ShowsPage(kit::IconButton(scene, panel, "BackButton", "IconBack", {{0, 1}, {48, -48}, {140, 140}, {0, 1}}), "",
               true);

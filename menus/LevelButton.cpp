@@ -59,10 +59,17 @@ bool LevelButton::IsLocked() const {
     return l && l->IsLocked();
 }
 
+bool LevelButton::IsCurrent() const {
+    if (IsLocked()) return false;
+    // The last level has no successor to wait behind: open and not yet won, it is the one to play.
+    auto next = all.find(GetNumber() + 1);
+    if (next != all.end()) return next->second->IsLocked();
+    const LevelButtonLocker* l = locker.get();
+    return !l || !l->IsWon();
+}
+
 void LevelButton::ShowItIfItCurrentLevel() {
-    const int n = GetNumber();
-    auto next = all.find(n + 1);
-    if (IsLocked() || next == all.end() || !next->second->IsLocked()) return;
+    if (!IsCurrent()) return;
     engine::ScrollRect* scroll = GetComponentInParent<engine::ScrollRect>();
     const engine::RectTransform* own = GetComponent<engine::RectTransform>();
     engine::RectTransform* content = scroll ? scroll->content.get() : nullptr;

@@ -32,6 +32,8 @@ public:
     static void PlayLevel(int i);
     // The locker's verdict; a button without one is never locked.
     bool IsLocked() const;
+    // Open, with the level after it still locked (or, the last, not yet won): the one to play next.
+    bool IsCurrent() const;
     // The current level (unlocked, with a locked successor) brings the map
     // to it: its height goes to the middle of the screen.
     void ShowItIfItCurrentLevel();

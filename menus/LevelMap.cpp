@@ -52,6 +52,8 @@ bool LevelButtonLocker::IsLocked() const {
     return Saved("Complete_" + std::to_string(num - 1)) == 0;
 }
 
+bool LevelButtonLocker::IsWon() const { return Saved("Complete_" + std::to_string(num)) != 0; }
+
 void LevelButtonLocker::UnlockAllLevels() {
     engine::Preferences* store = Store();
     if (!store) return;

@@ -29,6 +29,8 @@ public:
     std::vector<engine::Ref<engine::GameObject>> unlockedElements;  // shown while unlocked
 
     bool IsLocked() const;
+    // The level's own win is saved.
+    bool IsWon() const;
     // Marks every level of the map as won; lockers change when next shown.
     static void UnlockAllLevels();
 

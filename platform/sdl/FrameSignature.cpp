@@ -83,6 +83,7 @@ void AddGraphic(Hash& h, const Graphic& g) {
         h.Add(std::string_view(img->picture));
         h.Add(img->fillMethod);
         h.Add(img->fillAmount());
+        h.Add(img->cover), h.Add(img->flipX);
         h.Add(img->tintPicture);
         h.Add(img->slice.left), h.Add(img->slice.bottom), h.Add(img->slice.right), h.Add(img->slice.top);
     } else if (const auto* text = dynamic_cast<const Text*>(&g)) {

@@ -23,6 +23,8 @@
 #include "platform/sdl/SdlParticles.hpp"
 #include "platform/sdl/SdlUi.hpp"
 #include "platform/sdl/SteadyTextures.hpp"
+#include "platform/ui/RectTransform.hpp"
+#include "platform/ui/WorldViewport.hpp"
 
 namespace engine {
 
@@ -363,6 +365,9 @@ struct SdlBackend::Impl {
     }
 
     void DrawWorld(Scene& scene, const Camera& cam);
+    void DrawBackdrop();
+    // Cuts the world to the shown WorldViewport, if any.
+    void ClipWorld(Scene& scene);
 };
 
 SdlBackend::SdlBackend(const PictureSource* pictures, SdlWindowOptions options) : impl_(std::make_unique<Impl>()) {
@@ -595,6 +600,38 @@ void SdlBackend::PollInput(Scene&) {
         cam->SetScreenSize({static_cast<float>(m.pixelWidth), static_cast<float>(m.pixelHeight)});
 }
 
+void SdlBackend::Impl::DrawBackdrop() {
+    if (options.backdrop.empty() || !pictures) return;
+    int pw = 0, ph = 0;
+    if (!Picture(options.backdrop, pw, ph) || pw <= 0 || ph <= 0) return;
+    // Cut to the window rather than stretched, so a wide or square window shows the same picture.
+    const float k = std::max(static_cast<float>(pixelWidth) / static_cast<float>(pw),
+                             static_cast<float>(pixelHeight) / static_cast<float>(ph));
+    int w = 0, h = 0;
+    SDL_Texture* texture = SizedPicture(options.backdrop, static_cast<int>(std::ceil(static_cast<float>(pw) * k)), w, h);
+    if (!texture) texture = Picture(options.backdrop, w, h);
+    if (!texture || w <= 0 || h <= 0) return;
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    const float cw = static_cast<float>(w) * static_cast<float>(pixelWidth) / (static_cast<float>(pw) * k);
+    const float ch = static_cast<float>(h) * static_cast<float>(pixelHeight) / (static_cast<float>(ph) * k);
+    const SDL_Rect src{static_cast<int>(std::lround((static_cast<float>(w) - cw) / 2)),
+                       static_cast<int>(std::lround((static_cast<float>(h) - ch) / 2)),
+                       std::max(1, static_cast<int>(std::lround(cw))), std::max(1, static_cast<int>(std::lround(ch)))};
+    SDL_RenderCopy(renderer, texture, &src, nullptr);
+}
+
+void SdlBackend::Impl::ClipWorld(Scene& scene) {
+    const WorldViewport* viewport = nullptr;
+    for (const WorldViewport* v : scene.FindObjectsOfType<WorldViewport>())
+        if (v->isActiveAndEnabled() && v->GetComponent<RectTransform>()) viewport = v;
+    if (!viewport) return;
+    const Rect r = viewport->GetComponent<RectTransform>()->screenRect();
+    const SDL_Rect clip{static_cast<int>(std::lround(r.min.x)), static_cast<int>(std::lround(static_cast<float>(pixelHeight) - r.max().y)),
+                        std::max(0, static_cast<int>(std::lround(r.size.x))), std::max(0, static_cast<int>(std::lround(r.size.y)))};
+    SDL_RenderSetClipRect(renderer, &clip);
+}
+
 void SdlBackend::Impl::DrawWorld(Scene& scene, const Camera& cam) {
     std::vector<const Renderer*> list;
     for (const Renderer* r : scene.FindObjectsOfType<Renderer>())
@@ -719,7 +756,12 @@ void SdlBackend::Render(Scene& scene) {
     ++m.stats.drawn;
     SDL_SetRenderDrawColor(m.renderer, kBackdrop.r, kBackdrop.g, kBackdrop.b, kBackdrop.a);
     SDL_RenderClear(m.renderer);
-    if (cam) m.DrawWorld(scene, *cam);
+    m.DrawBackdrop();
+    if (cam) {
+        m.ClipWorld(scene);
+        m.DrawWorld(scene, *cam);
+        SDL_RenderSetClipRect(m.renderer, nullptr);
+    }
     UiDrawing ui;
     ui.pixelHeight = m.pixelHeight;
     ui.picture = [&m](const std::string& id, int& w, int& h) { return m.Picture(id, w, h); };

@@ -29,6 +29,9 @@ struct SdlWindowOptions {
     double fixedStep = 0;
     // Skip drawing a frame that would look exactly like the last one.
     bool skipUnchangedFrames = true;
+    // The picture behind everything, in its own proportions, covering the whole window
+    // whatever its shape; empty, or not among the pictures: the backdrop's flat colour.
+    std::string backdrop = "Background";
     // A rounded face; DejaVu draws what it lacks, and stands in when it is not installed.
     std::string font = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf";
     std::string boldFont = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";

@@ -57,6 +57,10 @@ struct Pass {
         const SDL_Color tint = img.tintPicture ? colour : ToSdl(img.stateTint * Color(1, 1, 1, img.color.a));
         SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
         SDL_SetTextureAlphaMod(texture, tint.a);
+        if (img.cover || img.flipX) {
+            Whole(img, texture, pw, ph, {topLeft.x, topLeft.y, size.x, size.y}, tint);
+            return;
+        }
         if (img.slice.any() && img.fillMethod == ImageGraphic::FillMethod::None) {
             // Nine stretched pieces cost a software renderer dearly every frame: once the
             // rectangle has kept its size, they are put together once and copied whole.
@@ -101,6 +105,27 @@ struct Pass {
                            std::max(1, static_cast<int>(ph * fy))};
         const SDL_FRect dst{topLeft.x, topLeft.y, size.x, size.y};
         SDL_RenderCopyF(renderer, texture, &src, &dst);
+    }
+
+    // The picture in its own proportions over (or, with cover, around) the rectangle, cut to it;
+    // from a raster of the drawn size where the source has one.
+    void Whole(const ImageGraphic& img, SDL_Texture* texture, int pw, int ph, SDL_FRect dst, SDL_Color tint) const {
+        float w = dst.w, h = dst.h;
+        if (img.cover) {
+            const float k = std::max(dst.w / static_cast<float>(pw), dst.h / static_cast<float>(ph));
+            w = static_cast<float>(pw) * k, h = static_cast<float>(ph) * k;
+        }
+        int sw = pw, sh = ph;
+        if (draw.sizedPicture && img.cover)
+            if (SDL_Texture* sized = draw.sizedPicture(img.picture, static_cast<int>(std::lround(w)), sw, sh))
+                texture = sized;
+        SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
+        SDL_SetTextureAlphaMod(texture, tint.a);
+        // The part of the picture that falls in the rectangle, centred.
+        const float kx = static_cast<float>(sw) / w, ky = static_cast<float>(sh) / h;
+        const SDL_Rect src{static_cast<int>(std::lround((w - dst.w) / 2 * kx)), static_cast<int>(std::lround((h - dst.h) / 2 * ky)),
+                           std::max(1, static_cast<int>(std::lround(dst.w * kx))), std::max(1, static_cast<int>(std::lround(dst.h * ky)))};
+        SDL_RenderCopyExF(renderer, texture, &src, &dst, 0, nullptr, img.flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
     }
 
     // Nine pieces: the corners at the picture's own proportions (scaled as
@@ -230,7 +255,7 @@ void DrawUi(Scene& scene, SDL_Renderer* renderer, const UiDrawing& draw) {
     // Stable, so equal orders keep creation order; the later one is drawn over.
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    const Pass pass{renderer, draw};
+    const Pass pass{renderer, draw, std::nullopt};
     for (const Canvas* canvas : canvases)
         if (canvas->isActiveAndEnabled()) pass.Walk(canvas->gameObject(), std::nullopt);
     SDL_RenderSetClipRect(renderer, nullptr);

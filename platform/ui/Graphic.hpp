@@ -45,6 +45,11 @@ public:
         bool any() const { return left > 0 || bottom > 0 || right > 0 || top > 0; }
     };
     Border slice;
+    // Drawn in the picture's own proportions, as large as it takes to cover the
+    // whole rectangle, cut to it: a backdrop that fills any screen shape unstretched.
+    bool cover = false;
+    // Mirrored left to right: a neighbour of the same picture that meets it without a seam.
+    bool flipX = false;
 
     float fillAmount() const { return fillAmount_; }
     void SetFillAmount(float amount) { fillAmount_ = amount < 0 ? 0 : (amount > 1 ? 1 : amount); }

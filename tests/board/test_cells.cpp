@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "board/SlotTeleport.hpp"
@@ -40,7 +41,9 @@ TEST_F(Cells, WallsSitBetweenTheirCellsAndCutLinks) {
     ASSERT_TRUE(v && h);
     ExpectAt(v->transform().position(), {-0.35f, 0, 0});
     ExpectAt(h->transform().position(), {0, -0.35f, 0});
-    EXPECT_FLOAT_EQ(h->transform().rotation(), -90);
+    // The bar's picture lies along x: the wall right of a cell stands up, the one above lies flat.
+    EXPECT_FLOAT_EQ(std::fmod(v->transform().rotation() + 360, 180), 90);
+    EXPECT_FLOAT_EQ(std::fmod(h->transform().rotation() + 360, 180), 0);
     EXPECT_EQ(v->parent(), &SlotAt(3, 4)->gameObject());
     EXPECT_EQ((*SlotAt(3, 4))[Side::Right], nullptr);
     EXPECT_EQ((*SlotAt(4, 4))[Side::Left], nullptr);

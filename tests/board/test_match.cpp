@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ struct MatchCase {
     std::string extraLayers;
     std::vector<Expected> expected;
 };
+
+// Named in test listings (and so in ctest) by the case, not by its bytes.
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
 
 class MatchAnalysis : public testing_support::BoardTest, public testing::WithParamInterface<MatchCase> {
 protected:

@@ -103,6 +103,17 @@ TEST_F(LevelMap, EachLevelIsJudgedByItsOwnPredecessorAndTheHigherCurrentLevelWin
     EXPECT_TRUE(Centred(3));
 }
 
+// The last level has no successor to be locked: open and not won, it is the current one.
+TEST_F(LevelMap, TheLastLevelOpenAndNotWonIsCurrentAndCentred) {
+    Build(5);
+    for (int n = 1; n <= 4; ++n) Complete(n);
+    ShowMap();
+    EXPECT_FALSE(Locked(5));
+    EXPECT_EQ(Face(5), "LevelNodeCurrent");
+    EXPECT_EQ(Face(4), "LevelNode");
+    EXPECT_TRUE(Centred(5));
+}
+
 TEST_F(LevelMap, FarLevelsAreBroughtToTheMiddleAndAllWonMovesNothing) {
     Build(12);
     for (int n = 1; n <= 8; ++n) Complete(n);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <map>
 #include <numeric>
 #include <set>
@@ -62,6 +63,9 @@ struct AreaCase {
     std::string slots;  // empty: every cell exists
     std::set<Cell> hit;
 };
+
+// Named in test listings (and so in ctest) by the case, not by its bytes.
+void PrintTo(const AreaCase& c, std::ostream* os) { *os << c.name; }
 
 class BombArea : public Bombs, public testing::WithParamInterface<AreaCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "board/SlotGravity.hpp"
@@ -157,6 +158,9 @@ struct TeleportCase {
     const char* name;
     char obstacle;
 };
+
+// Named in test listings (and so in ctest) by the case, not by its bytes.
+void PrintTo(const TeleportCase& c, std::ostream* os) { *os << c.name; }
 
 class TeleportTargets : public Obstacles, public testing::WithParamInterface<TeleportCase> {};
 

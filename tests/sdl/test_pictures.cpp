@@ -248,6 +248,21 @@ TEST(Pictures, TheThreeBombKindsOfAColourDiffer) {
     }
 }
 
+// Jelly layers must be told apart at a glance, not by comparing two shades of pink:
+// each layer beyond the first adds light rim pixels the one below lacks.
+TEST(Pictures, EachJellyLayerShowsMoreLightRimsThanTheOneBelow) {
+    const auto light = [](const engine::Image& image) {
+        size_t n = 0;
+        for (size_t i = 0; i < image.rgba.size(); i += 4)
+            n += image.rgba[i] > 230 && image.rgba[i + 1] > 190 && image.rgba[i + 2] > 210 && image.rgba[i + 3] > 150;
+        return static_cast<double>(n) / static_cast<double>(image.rgba.size() / 4);
+    };
+    for (int level = 1; level < 3; ++level) {
+        const std::string lower = "Jelly" + std::to_string(level), upper = "Jelly" + std::to_string(level + 1);
+        EXPECT_GT(light(*Pictures().Find(upper)) - light(*Pictures().Find(lower)), 0.02) << lower << " vs " << upper;
+    }
+}
+
 TEST(Pictures, RasterisingAgainOnOneThreadGivesTheSamePixels) {
     const engine::SvgPictures again(kArt, kCell, 0.7f, 1);
     ASSERT_EQ(again.Ids(), Pictures().Ids());
