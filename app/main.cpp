@@ -16,6 +16,7 @@
 #include "platform/DataFolder.hpp"
 #include "platform/Random.hpp"
 #include "platform/SqlitePreferences.hpp"
+#include "tools/sandbox/SandboxCommand.hpp"
 
 #ifndef TESSAROO_VERSION
 #define TESSAROO_VERSION "unknown"
@@ -42,6 +43,7 @@ constexpr std::string_view usage =
     "       tessaroo --list | --help | --version\n"
     "       tessaroo run ...   play one level headless and print its state (tessaroo run --help)\n"
     "       tessaroo contact-sheet FILE.png [--cell PIXELS] [--threads N]   draw every picture in one grid\n"
+    "       tessaroo payment-sandbox [--port N] [--tls] ...   a local payment service (tessaroo payment-sandbox --help)\n"
     "  --levels DIR  folder with manifest.json and the level files (default " TESSAROO_LEVELS_DIR ")\n"
     "  --seed N      seed the random generator (0 to 4294967295) for a repeatable run\n"
     "  --data DIR    folder for saved progress and settings\n"
@@ -132,6 +134,7 @@ int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     if (argc > 1 && std::string_view(argv[1]) == "run") return RunCommand(argc - 2, argv + 2, TESSAROO_LEVELS_DIR);
     if (argc > 1 && std::string_view(argv[1]) == "contact-sheet") return ContactSheetCommand(argc - 2, argv + 2);
+    if (argc > 1 && std::string_view(argv[1]) == "payment-sandbox") return PaymentSandboxCommand(argc - 1, argv + 1);
     Options options;
     if (const auto error = Parse(argc, argv, options)) {
         std::cerr << "tessaroo: " << *error << "\n" << usage;
