@@ -8,11 +8,14 @@
 #include <memory>
 #include <sstream>
 
+#include "app/PaymentServices.hpp"
 #include "app/Sounds.hpp"
 #include "app/WindowScript.hpp"
 #include "content/GameScene.hpp"
 #include "menus/Shop.hpp"
+#include "platform/AppState.hpp"
 #include "platform/GameObject.hpp"
+#include "platform/Log.hpp"
 #include "platform/Scene.hpp"
 #include "platform/Services.hpp"
 #include "platform/sdl/SdlBackend.hpp"
@@ -96,13 +99,25 @@ int RunWindow(const std::vector<LevelProfile>& levels, engine::Preferences& pref
     services.preferences = &preferences;
     services.audio = &backend.audio();
     services.input = &backend.input();
-    BuildGameScene(*scene, levels);
+    GameSceneOptions sceneOptions;
+    sceneOptions.ads = run.ads;
+    if (run.payments) {
+        services.http = &run.payments->http();
+        services.webViews = &run.payments->webViews();
+        services.device = &run.payments->device();
+        sceneOptions.payment = run.payments->config();
+        sceneOptions.coinStore.sandbox = run.payments->config().embeddedSandbox;
+        engine::Log::Info("Payments", "coins are bought from " + run.payments->Describe());
+    }
+    BuildGameScene(*scene, levels, sceneOptions);
     // The shop keeps the player's coins and items: saved when the game leaves the screen and
     // when it quits; the back key on the start screen quits.
     if (Shop* shop = Shop::Main) {
         shop->quitApplication = [&backend] { backend.RequestQuit(); };
         backend.SetPauseListener([](bool paused) {
             if (Shop::Main) Shop::Main->OnApplicationPause(paused);
+            if (engine::Services* s = engine::Services::main)
+                s->appState.Notify(paused ? engine::AppState::Background : engine::AppState::Foreground);
         });
     }
 

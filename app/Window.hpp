@@ -5,7 +5,10 @@
 #include <optional>
 #include <vector>
 
+#include "ads/AdUnitConfig.hpp"
 #include "board/LevelProfile.hpp"
+
+class PaymentServices;
 
 namespace engine {
 class Preferences;
@@ -27,6 +30,9 @@ struct WindowRun {
     // Print the first frame's time, frame-time percentiles and peak memory on exit.
     bool stats = false;
     uint32_t seed = 0;
+    // Where coins are bought, and the platform services that reach it; none: no coin store.
+    PaymentServices* payments = nullptr;
+    AdUnitConfig ads;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 

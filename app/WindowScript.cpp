@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <utility>
 
 #include "board/FieldAssistant.hpp"
@@ -231,6 +232,22 @@ ordered_json WindowScript::State(const engine::Scene& scene) const {
         map.push_back(level);
     }
     state["map"] = map;
+    // The payment screens: which overlays are up, and the texts shown on them by object name.
+    for (const engine::GameObject* root : scene.roots()) {
+        if (root->name() != "PaymentUI") continue;
+        ordered_json shown = ordered_json::array(), texts = ordered_json::object();
+        std::function<void(const engine::GameObject&)> walk = [&](const engine::GameObject& o) {
+            if (!o.activeInHierarchy()) return;
+            if (const auto* t = o.GetComponent<engine::Text>(); t && !texts.contains(o.name())) texts[o.name()] = t->text;
+            for (const engine::GameObject* child : o.children()) walk(*child);
+        };
+        for (const engine::GameObject* overlay : root->children())
+            if (overlay->activeSelf()) {
+                shown.push_back(overlay->name());
+                walk(*overlay);
+            }
+        state["payment"] = {{"shown", shown}, {"texts", texts}};
+    }
     return state;
 }
 

@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/ContactSheet.hpp"
+#include "app/PaymentServices.hpp"
+#include "app/Settings.hpp"
 #include "app/RunCommand.hpp"
 #include "app/Window.hpp"
 #include "board/LevelFile.hpp"
@@ -31,6 +34,9 @@ struct Options {
     std::filesystem::path levels = TESSAROO_LEVELS_DIR;
     std::optional<uint32_t> seed;
     std::optional<std::filesystem::path> data;  // the preference store's folder
+    std::optional<std::filesystem::path> settings;  // the settings file; default: settings.json in the data folder
+    bool developerKeys = false;
+    WebViewChoice webView = WebViewChoice::Automatic;
     bool help = false;
     bool version = false;
     bool list = false;
@@ -40,6 +46,7 @@ struct Options {
 constexpr std::string_view usage =
     "usage: tessaroo [--levels DIR] [--seed N] [--data DIR] [--frames N [--screenshot FILE.png]]\n"
     "                [--script FILE [--report FILE.json] [--fast]] [--record FILE] [--stats]\n"
+    "                [--settings FILE] [--web-view auto|webkit|browser] [--dev]\n"
     "       tessaroo --list | --help | --version\n"
     "       tessaroo run ...   play one level headless and print its state (tessaroo run --help)\n"
     "       tessaroo contact-sheet FILE.png [--cell PIXELS] [--threads N]   draw every picture in one grid\n"
@@ -47,6 +54,12 @@ constexpr std::string_view usage =
     "  --levels DIR  folder with manifest.json and the level files (default " TESSAROO_LEVELS_DIR ")\n"
     "  --seed N      seed the random generator (0 to 4294967295) for a repeatable run\n"
     "  --data DIR    folder for saved progress and settings\n"
+    "  --settings FILE  settings (JSON): the payment service and ad units (docs/payments.md);\n"
+    "                default DIR/settings.json if it exists; without a payment service the game\n"
+    "                buys coins from a local sandbox, and no real money is taken\n"
+    "  --web-view W  where the payment page shows: webkit (a window of its own), browser (the\n"
+    "                system's), or auto (webkit where it can start)\n"
+    "  --dev         developer keys: F1 clears every saved value; a payment test service may be used\n"
     "  --frames N    close the window after N frames\n"
     "  --screenshot FILE.png  write the last of those frames to a PNG file\n"
     "  --script FILE play a script of presses, drags, clicks and keys through real SDL events\n"
@@ -73,6 +86,22 @@ std::optional<std::string> Parse(int argc, char** argv, Options& options) {
             options.window.fast = true;
         } else if (arg == "--stats") {
             options.window.stats = true;
+        } else if (arg == "--dev") {
+            options.developerKeys = true;
+        } else if (arg == "--settings" || arg == "--web-view") {
+            if (i + 1 >= argc) return std::string(arg) + " needs a value";
+            const std::string_view value = argv[++i];
+            if (arg == "--settings") {
+                options.settings = std::filesystem::path(value);
+            } else if (value == "auto") {
+                options.webView = WebViewChoice::Automatic;
+            } else if (value == "webkit") {
+                options.webView = WebViewChoice::WebKit;
+            } else if (value == "browser") {
+                options.webView = WebViewChoice::Browser;
+            } else {
+                return "--web-view takes auto, webkit or browser, got '" + std::string(value) + "'";
+            }
         } else if (arg == "--script" || arg == "--report" || arg == "--record") {
             if (i + 1 >= argc) return std::string(arg) + " needs a file";
             const std::filesystem::path file = argv[++i];
@@ -169,5 +198,31 @@ int main(int argc, char** argv) {
     }
     for (const std::string& error : set.errors) std::cerr << "error: " << error << "\n";
     if (!set.errors.empty()) return 1;
+
+    std::string error;
+    const std::optional<SettingsFile> settings =
+        ReadSettings(options.settings ? *options.settings : dataFolder / "settings.json", options.settings.has_value(), error);
+    if (!settings) {
+        std::cerr << "tessaroo: " << error << "\n";
+        return 2;
+    }
+    options.window.ads = AdUnitConfig::FromJson(settings->Section("ads"), error);
+    if (!error.empty()) {
+        std::cerr << "tessaroo: " << (settings->file ? settings->file->string() + ": " : "") << error << "\n";
+        return 2;
+    }
+    PaymentServices::Options payment;
+    payment.dataFolder = dataFolder;
+    payment.developerKeys = options.developerKeys;
+    payment.webView = options.webView;
+    payment.appVersion = TESSAROO_VERSION;
+    // Quitting from the device goes through the window's own quit, which the window sets up.
+    payment.quit = [] {};
+    std::unique_ptr<PaymentServices> payments = PaymentServices::Start(*settings, payment, error);
+    if (!payments) {
+        std::cerr << "tessaroo: " << error << "\n";
+        return 2;
+    }
+    options.window.payments = payments.get();
     return RunWindow(set.levels, preferences, options.window);
 }

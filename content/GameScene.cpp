@@ -1,9 +1,12 @@
 #include "content/GameScene.hpp"
 
+#include "content/AdsContent.hpp"
 #include "content/AudioContent.hpp"
 #include "content/BoardScene.hpp"
 #include "content/MenuContent.hpp"
 #include "content/Screens.hpp"
+#include "content/StoreContent.hpp"
+#include "payments/PaymentCtrl.hpp"
 #include "platform/Camera.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Input.hpp"
@@ -32,7 +35,7 @@ GameObject* FindRoot(engine::Scene& scene, const char* name) {
 
 }  // namespace
 
-void BuildGameScene(engine::Scene& scene, const std::vector<LevelProfile>& levels) {
+void BuildGameScene(engine::Scene& scene, const std::vector<LevelProfile>& levels, const GameSceneOptions& options) {
     BuildBoardScene(scene);
     if (AudioAssistant* audio = AudioAssistant::main) SetUpAudio(*audio);
 
@@ -49,7 +52,7 @@ void BuildGameScene(engine::Scene& scene, const std::vector<LevelProfile>& level
 
     scene.CreateObject("Control").AddComponent<ControlAssistant>().controlCamera = &camera;
 
-    BuildMenus(scene);
+    BuildMenus(scene, options.dataFolder);
     // The head-up display covers the top and the bottom of the screen; the
     // board goes in the band between them.
     if (FieldCamera* field = FieldCamera::main) {
@@ -59,4 +62,11 @@ void BuildGameScene(engine::Scene& scene, const std::vector<LevelProfile>& level
 
     GameObject* ui = FindRoot(scene, "UI");
     if (GameObject* map = ui ? Child(*ui, "LevelMap") : nullptr) BuildLevelMap(scene, *map, levels);
+
+    if (options.payment) {
+        BuildCoinStore(scene, options.coinStore);
+        // Read before the controller's first frame, which picks the service's address from it.
+        if (PaymentCtrl* payments = PaymentCtrl::instance) payments->config = *options.payment;
+    }
+    BuildAds(scene, options.ads);
 }

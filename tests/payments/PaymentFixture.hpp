@@ -1,0 +1,146 @@
+#pragma once
+// A bare scene with what the payment controllers link to: the coin store with
+// two packs, the purchase panel, the waiting overlay, the page panel, the
+// failure panel, the card form with its expiry picker, a shop, and scripted
+// HTTP, web views and device. The clock is the test's.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "menus/Shop.hpp"
+#include "payments/CustomScroll.hpp"
+#include "payments/DurideCreditCard.hpp"
+#include "payments/PaymentCtrl.hpp"
+#include "payments/PaymentCtrlCredit.hpp"
+#include "payments/TimePicker.hpp"
+#include "payments/WaitingAnimation.hpp"
+#include "platform/GameObject.hpp"
+#include "platform/MemoryPreferences.hpp"
+#include "platform/Services.hpp"
+#include "platform/headless/RecordedDevice.hpp"
+#include "platform/headless/ScriptedHttp.hpp"
+#include "platform/headless/ScriptedWebViews.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/Canvas.hpp"
+#include "platform/ui/Graphic.hpp"
+#include "platform/ui/InputField.hpp"
+#include "platform/ui/RectTransform.hpp"
+#include "platform/Scene.hpp"
+#include "platform/headless/HeadlessBackend.hpp"
+
+namespace payments_test {
+
+using Json = nlohmann::ordered_json;
+
+inline constexpr const char* kService = "https://pay.test";
+inline constexpr const char* kShopKey = "TestShop";
+inline constexpr const char* kWebOrderPath = "/api/v1/payments/paypal";
+inline constexpr const char* kCardOrderPath = "/api/v1/payments/credit_card";
+inline constexpr const char* kQueryPath = "/api/v1/client/orders/query?";
+
+inline PaymentConfig TestConfig(const std::string& base = kService) {
+    PaymentConfig config;
+    config.realUrl = config.testUrl = base;
+    config.appKey = "K3y0123456789abc";
+    config.appSecret = "0123456789abcdef0123456789abcdef";
+    config.supportEmail = "help@tessaroo.test";
+    return config;
+}
+
+inline Json PageReply(const std::string& orderNo, const std::string& url = "") {
+    return Json{{"status", "1"},
+                {"data", {{"step", "webview"}, {"order_no", orderNo}, {"url", url.empty() ? std::string(kService) + "/pay/" + orderNo : url}}}};
+}
+inline Json NoPageReply(const std::string& orderNo = "") {
+    Json data = {{"step", "pending"}};
+    if (!orderNo.empty()) data["order_no"] = orderNo;
+    return Json{{"status", "1"}, {"data", data}};
+}
+inline Json QueryReply(const Json& status) { return Json{{"status", "1"}, {"data", {{"status", status}}}}; }
+
+// The query's members, decoded, in order.
+std::vector<std::pair<std::string, std::string>> QueryMembers(const std::string& url);
+
+// Like the scene fixture (fixed seed and frame time; error logs and routine
+// failures fail the test unless taken), but the game can be started again on
+// a new scene over the same store.
+class PaymentTest : public ::testing::Test {
+protected:
+    PaymentTest();
+    ~PaymentTest() override;
+    void TearDown() override { EndScene(); }
+
+    engine::Scene& scene() { return *scene_; }
+    engine::HeadlessBackend& backend() { return backend_; }
+    void EndScene();
+    void RunFrame() { scene_->RunFrame(backend_); }
+    void RunFrames(int count) {
+        for (int i = 0; i < count; ++i) RunFrame();
+    }
+    void RunSeconds(double seconds);
+    bool RunUntil(const std::function<bool()>& condition, int frameLimit = 60 * 60);
+    std::vector<std::string> TakeErrors() { return std::exchange(errors_, {}); }
+    // Warning lines of the payments log since the test began.
+    const std::vector<std::string>& Warnings() const { return warnings_; }
+
+    engine::MemoryPreferences prefs;
+    engine::Preferences* store = &prefs;  // what the scene's services use; set before Build
+    engine::ScriptedHttpClient http;
+    engine::ScriptedWebViews views;
+    engine::RecordedDevice device{"Test Phone", "1.2.3"};
+    int64_t nowMs = 1767225600000;  // 2026-01-01 00:00:00 UTC when the scene began
+    int localYear = 2031;
+
+    engine::Services* services = nullptr;
+    Shop* shop = nullptr;
+    PaymentCtrl* ctrl = nullptr;
+    PaymentCtrlCredit* card = nullptr;
+    DurideCreditCard* form = nullptr;
+    TimePicker* picker = nullptr;
+    engine::GameObject* canvas = nullptr;
+    engine::GameObject* btnClose = nullptr;  // "btn_close" in the middle of the screen
+    std::vector<engine::Button*> packButtons;
+
+    // The scene, started with one frame. Balance 120 unless a record is stored first.
+    void Build(const PaymentConfig& config = TestConfig(), int balance = 120);
+    // The same controllers on a new scene over the same store: the game started again.
+    void Restart(const PaymentConfig& config = TestConfig());
+
+    engine::GameObject& Panel(const std::string& name, engine::GameObject* parent);
+    engine::Button& MakeButton(const std::string& name, engine::GameObject* parent);
+    engine::Text& MakeText(const std::string& name, engine::GameObject* parent);
+    DurideCreditCardCapsule& Field(const std::string& name, engine::GameObject* parent);
+    CustomScroll& Wheel(const std::string& name, engine::GameObject* parent);
+
+    // Opens pack i on the purchase panel and confirms it.
+    void BuyPack(size_t i);
+    void BuyWithCard(size_t i);
+    void Answer(size_t request, const Json& body) { http.Answer(request, 200, body.dump()); }
+    // The request sent last; fails the test when there is none.
+    const engine::HttpRequest& Last() const;
+    size_t LastIndex() const { return http.requests().size() - 1; }
+    size_t CountTo(const std::string& path) const;
+    // Answers the web order with a page and delivers it: the page is open afterwards.
+    void OpenPage(const std::string& orderNo);
+    bool Shown(const engine::Ref<engine::GameObject>& object) const {
+        return object && object->activeInHierarchy();
+    }
+    int Balance() const { return shop->GetCurrentCoin(); }
+    std::string Record(const std::string& orderNo);  // the stored state, or "none"
+    void ReleaseOver(engine::GameObject& object);    // a mouse release over the middle of the screen
+
+private:
+    void BuildScene(const PaymentConfig& config, int balance);
+
+    engine::HeadlessBackend backend_;
+    std::unique_ptr<engine::Scene> scene_;
+    std::vector<std::string> errors_;
+    std::vector<std::string> warnings_;
+};
+
+}  // namespace payments_test
