@@ -2,6 +2,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/BonusBanner.hpp"
 #include "content/Screens.hpp"
 #include "content/UiKit.hpp"
 #include "menus/Shop.hpp"
@@ -32,6 +33,14 @@ constexpr float kHudPlateBottom = 200 + 280;
 
 constexpr const char* kColourNames[6] = {"Red", "Green", "Blue", "Yellow", "Purple", "Orange"};
 
+// The score bar's stars: large enough to read on a phone, and drawn for the dark plate.
+constexpr float kHudStar = 64;
+constexpr const char* kHudEmptyStar = "StarHudEmpty";
+
+// A colour goal's cells: the piece's picture with its count beside it, two to a row,
+// the cells still to clear packed together and centred under the title.
+constexpr float kColourCellWidth = 118, kColourCellHeight = 54, kColourIcon = 52;
+
 // A box of the head-up display: a small title over a large number.
 engine::Text& Counter(engine::Scene& scene, GameObject& box, const char* title, std::string name) {
     kit::Label(scene, box, "Title", title, kit::kSmall, kit::colour::kCream, Top({0, -18}, {240, 48}), false);
@@ -51,8 +60,12 @@ void LimitBox(engine::Scene& scene, GameObject& hud) {
 
 void ScoreBox(engine::Scene& scene, GameObject& hud) {
     GameObject& box = kit::Node(scene, hud, "Score", Centre({0, 0}, {450, 240}));
-    Counter(scene, box, "Score", "ScoreCount").gameObject().AddComponent<ScoreCounter>();
-    GameObject& bar = kit::Node(scene, box, "ScoreBar", Bottom({0, 34}, {410, 44}));
+    kit::Label(scene, box, "Title", "Score", kit::kSmall, kit::colour::kCream, Top({0, -18}, {240, 48}), false);
+    kit::Caption(scene, box, "ScoreCount", "0", kit::kLarge, Top({0, -62}, {300, 80}))
+        .gameObject()
+        .AddComponent<ScoreCounter>();
+    // The bar sits low, clear of the score; its stars ride on it, so they never touch the number.
+    GameObject& bar = kit::Node(scene, box, "ScoreBar", Bottom({0, 30}, {390, 40}));
     GameObject& back = kit::Fill(scene, bar, "Back");
     kit::Picture(back, "ScoreBarBack", kit::colour::kNight, true);
     GameObject& fill = kit::Fill(scene, bar, "Fill", 4);
@@ -64,18 +77,20 @@ void ScoreBox(engine::Scene& scene, GameObject& hud) {
     slider.interactable = false;
     slider.fill = &fillImage;
     bar.AddComponent<ScoreBar>();
-    // A notch at each star's score, with its star above it, filled once the score reaches it.
+    // A notch at each star's score, with its star on it: a light outline on the dark plate
+    // until the score reaches it, then gold.
     for (int i = 0; i < 3; ++i) {
-        const float x = 410.0f * static_cast<float>(i + 1) / 3.0f;
+        const float x = 390.0f * static_cast<float>(i + 1) / 3.0f;
         GameObject& notch =
-            kit::Node(scene, bar, "Notch" + std::to_string(i), {{0, 0.5f}, {x - 6, 0}, {12, 52}, {0, 0.5f}});
+            kit::Node(scene, bar, "Notch" + std::to_string(i), {{0, 0.5f}, {x - 5, 0}, {10, 48}, {0, 0.5f}});
         kit::Picture(notch, "ScoreBarNotch", kit::colour::kCream);
         notch.AddComponent<ScoreBarNotch>().star = static_cast<StarType>(i);
-        ScoreStar& star = kit::Image(scene, notch, "Star", "StarEmpty", kit::colour::kGrey, Top({0, 52}, {48, 48}))
-                              .gameObject()
-                              .AddComponent<ScoreStar>();
+        ScoreStar& star =
+            kit::Image(scene, notch, "Star", kHudEmptyStar, kit::colour::kCream, Centre({0, 0}, {kHudStar, kHudStar}))
+                .gameObject()
+                .AddComponent<ScoreStar>();
         star.fullStar = "Star";
-        star.emptyStar = "StarEmpty";
+        star.emptyStar = kHudEmptyStar;
         star.starType = static_cast<StarType>(i);
     }
 }
@@ -105,25 +120,35 @@ void GoalBox(engine::Scene& scene, GameObject& hud) {
     // Colour goals: an icon and a count per colour still to clear.
     GameObject& colours = goal("ColorGoal", FieldTarget::Color);
     ColorTargetBar& bar = colours.AddComponent<ColorTargetBar>();
+    GameObject& grid = kit::Node(scene, colours, "Colors", Centre({0, -30}, {2 * kColourCellWidth, 170}));
+    auto& layout = grid.AddComponent<engine::GridLayoutGroup>();
+    layout.cellSize = {kColourCellWidth, kColourCellHeight};
+    layout.spacing = {6, 4};
+    layout.constraintCount = 2;
+    layout.fitWidth = layout.fitHeight = true;
     for (int i = 0; i < 6; ++i) {
-        const float x = -80.0f + 80.0f * static_cast<float>(i % 3), y = -66.0f - 84.0f * static_cast<float>(i / 3);
-        GameObject& item =
-            kit::Node(scene, colours, std::string("Color") + kColourNames[i], {{0.5f, 1}, {x, y}, {80, 80}, {0.5f, 1}});
-        kit::Picture(item, std::string("SimpleChip") + kColourNames[i], kit::colour::kViolet);
+        GameObject& item = kit::Node(scene, grid, std::string("Color") + kColourNames[i],
+                                     {{0, 1}, {0, 0}, {kColourCellWidth, kColourCellHeight}, {0, 1}});
+        kit::Image(scene, item, "Icon", std::string("SimpleChip") + kColourNames[i], kit::colour::kViolet,
+                   {{0, 0.5f}, {0, 0}, {kColourIcon, kColourIcon}, {0, 0.5f}});
         bar.items[static_cast<size_t>(i)] = &item;
-        bar.counters[static_cast<size_t>(i)] =
-            &kit::Caption(scene, item, "Count", "0", kit::kSmall, Bottom({20, -6}, {60, 40}));
+        engine::Text& count = kit::Caption(scene, item, "Count", "0", kit::kSmall,
+                                           {{0, 0.5f}, {kColourIcon + 6, 0}, {kColourCellWidth - kColourIcon - 6, 48},
+                                            {0, 0.5f}});
+        count.alignment = engine::Text::Align::Left;
+        bar.counters[static_cast<size_t>(i)] = &count;
     }
 }
 
 // The row of booster buttons; each shows its stock in a badge. The row hides
 // the buttons the level's limit does not offer.
 void BoosterRow(engine::Scene& scene, GameObject& panel, Shop& shop) {
-    GameObject& row = kit::Plate(scene, panel, "Boosters", Bottom({0, 48}, {984, 200}));
+    GameObject& plate = kit::Plate(scene, panel, "BoosterPlate", Bottom({0, 48}, {984, 200}));
+    // The buttons the level offers stand together in the middle of the plate, however many there are.
+    GameObject& row = kit::Node(scene, plate, "Boosters", Centre({0, 0}, {984, 170}));
     auto& layout = row.AddComponent<engine::HorizontalLayoutGroup>();
     layout.spacing = 24;
-    layout.padding.left = 19;
-    layout.padding.top = 15;
+    layout.fitWidth = true;
     const std::vector<Limitation> any{Limitation::Moves, Limitation::Time};
     struct Booster {
         const char* name;
@@ -187,4 +212,5 @@ void BuildPlayScreen(engine::Scene& scene, GameObject& panel, Shop& shop) {
     ScoreBox(scene, hud);
     GoalBox(scene, hud);
     BoosterRow(scene, panel, shop);
+    BuildBonusBanner(scene, panel);
 }

@@ -1,10 +1,11 @@
 #include "session/ControlAssistant.hpp"
 
-#include "platform/ui/EventSystem.hpp"
-
+#include <algorithm>
 #include <cmath>
 
 #include "board/Chip.hpp"
+#include "board/FieldAssistant.hpp"
+#include "board/SlotForChip.hpp"
 #include "board/Utils.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Input.hpp"
@@ -26,12 +27,33 @@ void ControlAssistant::OnCreate() {
     if (const engine::Input* input = CurrentInput()) isMobilePlatform = input->isMobilePlatform();
 }
 
+void ControlAssistant::OnDisable() { Unlean(); }
+
 void ControlAssistant::OnDestroy() {
+    Unlean();
     if (main == this) main = nullptr;
 }
 
+engine::Camera* ControlAssistant::ControlCamera() const {
+    return controlCamera ? controlCamera.get() : engine::Camera::main;
+}
+
+float ControlAssistant::CellPixels() const {
+    const engine::Camera* camera = ControlCamera();
+    const FieldAssistant* board = FieldAssistant::main;
+    if (!camera || !board) return 0;
+    float cell = board->slotoffset;
+    if (const engine::GameObject* folder = board->slotFolder.get()) cell *= folder->transform().lossyScale().x;
+    return glm::length(camera->WorldToScreenPoint({cell, 0, 0}) - camera->WorldToScreenPoint({0, 0, 0}));
+}
+
+float ControlAssistant::DragThreshold(int screenHeight) const {
+    const float cell = CellPixels();
+    return cell > 0 ? kDragShare * cell : 0.05f * static_cast<float>(screenHeight);
+}
+
 Chip* ControlAssistant::PressQuery(const engine::Vector2& screenPoint) {
-    engine::Camera* camera = controlCamera ? controlCamera.get() : engine::Camera::main;
+    engine::Camera* camera = ControlCamera();
     hit = nullptr;
     if (!camera) return nullptr;
     const engine::Vector3 world = camera->ScreenToWorldPoint(screenPoint);
@@ -51,6 +73,7 @@ Chip* ControlAssistant::GetChipFromTouch() {
 }
 
 void ControlAssistant::OnUpdate() {
+    Unlean();
     if (time().timeScale() == 0) return;
     const engine::Input* input = CurrentInput();
     if (!input) return;
@@ -60,6 +83,8 @@ void ControlAssistant::OnUpdate() {
         MouseHandler(*input);
 }
 
+void ControlAssistant::OnLateUpdate() { Lean(); }
+
 // Every press starts afresh: a piece kept from an earlier press could have been
 // destroyed or moved since.
 // A widget in front of the board (a popup, the head-up display, a booster button)
@@ -67,6 +92,7 @@ void ControlAssistant::OnUpdate() {
 void ControlAssistant::Press(const engine::Vector2& at) {
     pressedChip = engine::RaycastAll(gameObject().scene(), at).empty() ? PressQuery(at) : nullptr;
     pressPoint = at;
+    dragOffset_ = engine::Vector2(0.0f);
 }
 
 void ControlAssistant::Drag(const engine::Vector2& at, int screenHeight) {
@@ -77,7 +103,8 @@ void ControlAssistant::Drag(const engine::Vector2& at, int screenHeight) {
         return;
     }
     const engine::Vector2 d = at - pressPoint;
-    if (glm::length(d) <= 0.05f * static_cast<float>(screenHeight)) return;
+    dragOffset_ = d;
+    if (glm::length(d) <= DragThreshold(screenHeight)) return;
     const engine::Vector2 unit = glm::normalize(d);
     for (Side side : Utils::straightSides) {
         const engine::Vector2 direction(static_cast<float>(Utils::SideOffsetX(side)),
@@ -90,6 +117,8 @@ void ControlAssistant::Drag(const engine::Vector2& at, int screenHeight) {
     pressedChip = nullptr;
 }
 
+// A lifted finger is still judged where it was lifted: a flick that reaches the
+// next cell within the frame it ends in swaps like a slower drag.
 void ControlAssistant::TouchHandler(const engine::Input& input) {
     if (input.touchCount() == 0) return;
     const engine::Touch& touch = input.GetTouch(0);
@@ -101,6 +130,34 @@ void ControlAssistant::TouchHandler(const engine::Input& input) {
 void ControlAssistant::MouseHandler(const engine::Input& input) {
     using engine::MouseButton;
     if (input.GetMouseButtonDown(MouseButton::Left)) Press(input.mousePosition());
-    if (input.GetMouseButton(MouseButton::Left)) Drag(input.mousePosition(), input.screenHeight());
+    if (input.GetMouseButton(MouseButton::Left) || input.GetMouseButtonUp(MouseButton::Left))
+        Drag(input.mousePosition(), input.screenHeight());
     if (input.GetMouseButtonUp(MouseButton::Left)) pressedChip = nullptr;
+}
+
+void ControlAssistant::Lean() {
+    Chip* chip = pressedChip.get();
+    const float dragged = glm::length(dragOffset_);
+    if (!chip || dragged == 0 || chip->destroing || chip->move() || chip->impulse != engine::Vector3(0.0f)) return;
+    const SlotForChip* holder = chip->parentSlot.get();
+    const engine::Camera* camera = ControlCamera();
+    const float cell = CellPixels();
+    if (!holder || !camera || cell <= 0) return;
+    const engine::Vector3 home = chip->transform().position();
+    if (!engine::SamePosition(home, holder->transform().position())) return;  // travelling or swinging
+    // Grows with the drag until it is as long as the threshold.
+    const float pixels = kLeanShare * cell * std::min(dragged / (kDragShare * cell), 1.0f);
+    const engine::Vector2 screenHome = camera->WorldToScreenPoint(home);
+    const engine::Vector3 target = camera->ScreenToWorldPoint(screenHome + dragOffset_ / dragged * pixels);
+    leanHome_ = home;
+    leanAt_ = {target.x, target.y, home.z};
+    chip->transform().SetPosition(leanAt_);
+    leaning_ = chip;
+}
+
+void ControlAssistant::Unlean() {
+    Chip* chip = leaning_.get();
+    leaning_ = nullptr;
+    // Whatever moved the piece since (nothing should) keeps its word.
+    if (chip && engine::SamePosition(chip->transform().position(), leanAt_)) chip->transform().SetPosition(leanHome_);
 }

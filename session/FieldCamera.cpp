@@ -83,6 +83,14 @@ engine::Routine FieldCamera::Glide(engine::Vector3 targetPosition, float targetS
     engine::Ref<FieldCamera> self(this);
     engine::Ref<engine::Camera> cam = camera_;
     if (!cam) co_return;
+    // Counted while it runs, however it ends.
+    struct Counted {
+        engine::Ref<FieldCamera> camera;
+        explicit Counted(engine::Ref<FieldCamera> c) : camera(c) { ++camera->glides_; }
+        ~Counted() {
+            if (FieldCamera* c = camera.get()) --c->glides_;
+        }
+    } counted(self);
     const engine::Vector3 startPosition = transform().position();
     const float startSize = cam->orthographicSize;
     const engine::Time& clock = time();

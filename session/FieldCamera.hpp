@@ -33,6 +33,8 @@ public:
     engine::Routine HideFieldRoutine();
 
     engine::Camera* camera() const { return camera_.get(); }
+    // A glide onto the board or away from it is under way.
+    bool gliding() const { return glides_ > 0; }
     // The size that fits a board of that many cells on a screen of that many pixels.
     static float FitSize(int boardWidth, int boardHeight, float screenWidth, float screenHeight);
     // The size and the camera's height that put such a board inside the band
@@ -52,4 +54,5 @@ private:
     engine::Vector2 ScreenPixels() const;
 
     engine::Ref<engine::Camera> camera_;
+    int glides_ = 0;
 };

@@ -76,8 +76,13 @@ void ScoreStar::OnUpdate() {
     const int threshold = StarScore(*level, starType);
     int value = 0;
     if (fromCurrentScore) {
-        if (!SessionAssistant::main) return;
-        value = SessionAssistant::main->score;
+        const SessionAssistant* session = SessionAssistant::main;
+        if (!session) return;
+        // Stars are earned by a win: a level lost with a good score (a goal other
+        // than the score, unmet) shows none.
+        const bool over = session->limitationRoutineIsOver || session->targetRoutineIsOver;
+        if (over && !session->reachedTheTarget) return;
+        value = session->score;
     } else {
         value = hud::BestScore(level->level);
     }

@@ -83,10 +83,26 @@ public:
     engine::Routine ColorSession();
     engine::Routine SugarDropSession();
     engine::Routine BaseSession();
+    // The win bonus: under the "Bonus!" banner the moves (or whole seconds) left
+    // become bombs in waves of six that go off together, each wave on a board
+    // at rest, for kBonusSeconds at most. Then, or when the player taps, the
+    // blasts under way finish and whatever is left pays what its bombs would:
+    // nothing a player earned is lost by hurrying.
     engine::Routine BurnLastMovesToPowerups();
-    engine::Routine CollapseAllPowerups();
+    static constexpr double kBonusSeconds = 2.0;
+    // A tap during the bonus: it ends at once and the win popup follows.
+    void SkipBonus();
+    bool bonusRunning() const { return bonusRunning_; }
+    // What a bonus bomb of that kind pays on this board, cascades aside: each
+    // piece its blast reaches on a full board, at the blast's weight.
+    int BombWorth(Powerup kind) const;
+    // Sets off every bomb on the board at once, as one event.
+    void SetOffEveryBomb();
     // Every colour bomb, then every cross bomb, then every simple bomb on the board.
     std::vector<Chip*> FindPowerups() const;
+    // Whether the level's goal holds right now, as its goal routine will find
+    // at its next look.
+    bool GoalMet() const;
     void ShowWinPopup();
     void ShowLosePopup();
     engine::Routine IllnessRoutine();
@@ -127,10 +143,19 @@ private:
     void EndPlay();
     engine::Routine JellyOrBlockSession(bool jelly);
     engine::Routine OfferMore(std::string page);
+    // How long the board rests after the last move before more is offered.
+    static constexpr double kOfferRestSeconds = 0.25;
     // Takes one of the shop's item for an extra, while the level is played and the item is in stock.
     bool TakeExtra(int item);
+    // Ends once the board has rested that long, the bonus is skipped, or `limit` seconds have passed.
+    engine::Routine RestDuringBonus(double seconds, double limit);
     int sessionLevel_ = 0;
     Limitation sessionLimitation_ = Limitation::Moves;
+    FieldTarget sessionTarget_ = FieldTarget::Score;
+    bool bonusRunning_ = false;
+    bool bonusSkipped_ = false;
+    // The last offer was shown and declined: the board has rested already.
+    bool offerDeclined_ = false;
 
     int animate_ = 0;
     int matching_ = 0;

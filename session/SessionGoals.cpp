@@ -7,6 +7,7 @@
 #include "board/Chip.hpp"
 #include "board/FieldAssistant.hpp"
 #include "board/LevelProfile.hpp"
+#include "board/Slot.hpp"
 #include "menus/LevelButton.hpp"
 #include "menus/UIServer.hpp"
 #include "pieces/Block.hpp"
@@ -18,8 +19,10 @@
 #include "platform/Random.hpp"
 #include "platform/Scene.hpp"
 #include "platform/Services.hpp"
+#include "platform/Time.hpp"
 #include "platform/WaitFor.hpp"
 #include "session/AudioAssistant.hpp"
+#include "session/BonusBanner.hpp"
 #include "session/FieldCamera.hpp"
 #include "session/SessionAssistant.hpp"
 
@@ -91,57 +94,161 @@ engine::Routine SessionAssistant::SugarDropSession() {
     targetRoutineIsOver = true;
 }
 
+bool SessionAssistant::GoalMet() const {
+    switch (sessionTarget_) {
+        case FieldTarget::Score: return score >= Profile().firstStarScore;
+        case FieldTarget::Jelly: return scene().FindObjectOfType<Jelly>() == nullptr;
+        case FieldTarget::Block: return scene().FindObjectOfType<Block>() == nullptr;
+        case FieldTarget::Color:
+            return std::none_of(countOfEachTargetCount.begin(), countOfEachTargetCount.end(),
+                                [](int left) { return left > 0; });
+        case FieldTarget::SugarDrop: return targetSugarDropsCount <= 0;
+    }
+    return false;
+}
+
 engine::Routine SessionAssistant::BaseSession() {
     while (!limitationRoutineIsOver && !targetRoutineIsOver) {
         engine::DebugPanel::Log("IsPlaying", "Session", true);
         co_await engine::Wait::NextFrame();
     }
     engine::DebugPanel::Log("IsPlaying", "Session", false);
+    // The popup comes at once and the camera glides away behind it; the board
+    // goes once it is out of sight. A skipped bonus takes the board at once:
+    // nothing on it may score after the win is saved.
+    bool removeNow = false;
     if (reachedTheTarget) {
         co_await BurnLastMovesToPowerups();
-        co_await WaitForRest(1.0);
-        if (FieldCamera::main) co_await FieldCamera::main->HideFieldRoutine();
-        FieldAssistant::main->RemoveField();
+        removeNow = bonusSkipped_;
+        if (removeNow) FieldAssistant::main->RemoveField();
         ShowWinPopup();
     } else {
-        if (FieldCamera::main) co_await FieldCamera::main->HideFieldRoutine();
-        FieldAssistant::main->RemoveField();
         ShowLosePopup();
+    }
+    if (!removeNow) {
+        co_await engine::WaitFor([] { return !FieldCamera::main || !FieldCamera::main->gliding(); }, 0.0);
+        if (FieldAssistant::main) FieldAssistant::main->RemoveField();
+    }
+}
+
+namespace {
+// Marks the bonus running and shows its banner for as long as it lives, so a
+// bonus stopped at any wait undoes both.
+class BonusShown {
+public:
+    explicit BonusShown(bool& running) : running_(running) {
+        running_ = true;
+        BonusBanner::Show();
+    }
+    ~BonusShown() {
+        running_ = false;
+        BonusBanner::Hide();
+    }
+    BonusShown(const BonusShown&) = delete;
+    BonusShown& operator=(const BonusShown&) = delete;
+
+private:
+    bool& running_;
+};
+
+// A wave: as many bombs as the old one-by-one bonus put down at a time.
+constexpr int kBombsPerWave = 6;
+}  // namespace
+
+void SessionAssistant::SkipBonus() {
+    if (bonusRunning_) bonusSkipped_ = true;
+}
+
+int SessionAssistant::BombWorth(Powerup kind) const {
+    const FieldAssistant* board = FieldAssistant::main;
+    const int w = board ? board->width() : 0, h = board ? board->height() : 0;
+    const int piece = static_cast<int>(std::lround(scoreC * 0.5f));  // a blast pays half a piece
+    switch (kind) {
+        case Powerup::SimpleBomb: return 8 * piece;
+        case Powerup::CrossBomb: return std::max(0, w - 1 + h - 1) * piece;
+        case Powerup::ColorBomb: break;
+    }
+    return 0;  // a colour bomb's worth depends on the board: see the bonus's settling
+}
+
+void SessionAssistant::SetOffEveryBomb() {
+    const std::vector<Chip*> bombs = FindPowerups();
+    if (bombs.empty()) return;
+    EventCounter();
+    for (Chip* bomb : bombs)
+        if (!bomb->destroing) bomb->DestroyChip();
+}
+
+engine::Routine SessionAssistant::RestDuringBonus(double seconds, double limit) {
+    const engine::Time& clock = time();
+    const double start = clock.realtimePrecise();
+    double restingSince = -1;
+    while (!bonusSkipped_ && clock.realtimePrecise() - start < limit) {
+        const double now = clock.realtimePrecise();
+        if (!CanIWait())
+            restingSince = -1;
+        else if (restingSince < 0)
+            restingSince = now;
+        else if (now - restingSince > seconds)
+            co_return;
+        co_await engine::Wait::NextFrame();
     }
 }
 
 engine::Routine SessionAssistant::BurnLastMovesToPowerups() {
-    co_await CollapseAllPowerups();
+    bonusSkipped_ = false;
+    BonusShown shown(bonusRunning_);
+    const engine::Time& clock = time();
+    const double start = clock.realtimePrecise();
+    auto over = [&] { return bonusSkipped_ || clock.realtimePrecise() - start >= kBonusSeconds; };
     int newBombs = 0;
     if (sessionLimitation_ == Limitation::Moves)
         newBombs = movesCount;
     else if (sessionLimitation_ == Limitation::Time)
         newBombs = static_cast<int>(std::ceil(timeLeft));
-    while (newBombs > 0) {
-        for (int count = std::min(newBombs, 6); count > 0; --count) {
-            --newBombs;
-            --movesCount;
-            timeLeft -= 1.0f;
+    auto takeOne = [&] {
+        --newBombs;
+        --movesCount;
+        timeLeft -= 1.0f;
+    };
+    while (!over() && (newBombs > 0 || !FindPowerups().empty())) {
+        for (int count = std::min(newBombs, kBombsPerWave); count > 0 && !over(); --count) {
+            takeOne();
             const Powerup kind = engine::Random::Range(0, 2) == 0 ? Powerup::SimpleBomb : Powerup::CrossBomb;
             FieldAssistant::main->AddPowerup(kind);
-            co_await engine::Wait::Seconds(0.1);
+            // Four frames apart: a bomb's sound is never merged with the one before.
+            co_await engine::Wait::Seconds(0.06);
         }
-        co_await engine::Wait::Seconds(0.5);
-        co_await CollapseAllPowerups();
+        if (bonusSkipped_) break;
+        SetOffEveryBomb();
+        // The next wave goes down on a refilled board, unless time is up first.
+        co_await RestDuringBonus(0.15, std::max(0.0, kBonusSeconds - (clock.realtimePrecise() - start)));
     }
-}
-
-engine::Routine SessionAssistant::CollapseAllPowerups() {
-    co_await WaitForRest(0.1);
-    std::vector<Chip*> list = FindPowerups();
-    while (!list.empty()) {
-        EventCounter();
-        Chip* pick = list[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(list.size())))];
-        pick->DestroyChip();
-        co_await WaitForRest(0.1);
-        list = FindPowerups();
+    // The blasts under way still pay; what falls after them is left to lie.
+    while (!bonusSkipped_ && matching() > 0) co_await engine::Wait::NextFrame();
+    // What is left pays its worth: the bombs still on the board (made by the
+    // last cascades, or put down before a tap) and the moves not yet used.
+    const int averageWorth = (BombWorth(Powerup::SimpleBomb) + BombWorth(Powerup::CrossBomb) + 1) / 2;
+    for (Chip* bomb : FindPowerups()) {
+        if (bomb->GetComponent<CrossBomb>()) {
+            score += BombWorth(Powerup::CrossBomb);
+        } else if (bomb->GetComponent<SimpleBomb>()) {
+            score += BombWorth(Powerup::SimpleBomb);
+        } else {
+            // A colour bomb takes every other piece of its colour, at full weight.
+            const FieldAssistant& board = *FieldAssistant::main;
+            for (int x = 0; x < board.width(); ++x)
+                for (int y = 0; y < board.height(); ++y) {
+                    const Slot* cell = board.GetSlot(x, y);
+                    const Chip* piece = cell ? cell->GetChip() : nullptr;
+                    if (piece && piece != bomb && piece->id == bomb->id) score += scoreC;
+                }
+        }
     }
-    co_await WaitForRest(0.1);
+    while (newBombs > 0) {
+        takeOne();
+        score += averageWorth;
+    }
 }
 
 std::vector<Chip*> SessionAssistant::FindPowerups() const {

@@ -6,6 +6,7 @@
 #include "menus/LevelButton.hpp"
 #include "menus/Shop.hpp"
 #include "menus/UIServer.hpp"
+#include "platform/Time.hpp"
 #include "platform/WaitFor.hpp"
 #include "session/AudioAssistant.hpp"
 #include "session/FieldCamera.hpp"
@@ -27,6 +28,9 @@ void SessionAssistant::StartSession(FieldTarget sessionType, Limitation limitati
     wait = false;
     sessionLevel_ = LevelProfile::main ? LevelProfile::main->level : 0;
     sessionLimitation_ = limitationType;
+    sessionTarget_ = sessionType;
+    offerDeclined_ = false;
+    bonusSkipped_ = false;
     if (AudioAssistant::main) AudioAssistant::main->PlayMusic("Field");
     switch (limitationType) {
         case Limitation::Time: StartRoutine(TimeLimitation()); break;
@@ -115,21 +119,34 @@ engine::Routine SessionAssistant::QuitCoroutine() {
 }
 
 // The limit is spent and the board has rested: unless the goal is met, offer
-// more and hold until the player answers. Each poll shows the offer again
-// while it is not showing: a switch asked for while a panel clip ran, or
-// another page opened over it, must not leave the player at zero with nothing
-// to press.
+// more and hold until the player answers. The rest asked for is short, only
+// longer than the match loop's own look (0.1 s), so the offer follows the last
+// move's cascade closely; a goal that move met is seen here before its goal
+// routine's slower look, so no offer flashes before a win. Each poll shows the
+// offer again while it is not showing: a switch asked for while a panel clip
+// ran, or another page opened over it, must not leave the player at zero with
+// nothing to press.
 engine::Routine SessionAssistant::OfferMore(std::string page) {
-    co_await WaitForRest(1.0);
+    offerDeclined_ = false;
+    co_await WaitForRest(kOfferRestSeconds);
     // Nothing to offer once the goal is met or the level has ended another way
     // (a board no shuffle could save): the offer would cover the level's popup.
-    if (reachedTheTarget || limitationRoutineIsOver || !isPlaying) co_return;
+    if (reachedTheTarget || GoalMet() || limitationRoutineIsOver || !isPlaying) co_return;
     ShowPage(page.c_str());
     wait = true;
+    // The answer is seen in the frame it comes; the offer is looked at again
+    // every half second of game time, so a paused game keeps its pause page.
+    const engine::Time& clock = time();
+    double shownAt = clock.timePrecise();
     while (wait) {
-        co_await engine::Wait::Seconds(0.5);
-        if (wait && UIServer::main && UIServer::main->currentPage != page) UIServer::main->ShowPage(page);
+        co_await engine::Wait::NextFrame();
+        if (wait && clock.timePrecise() - shownAt >= 0.5) {
+            shownAt = clock.timePrecise();
+            if (UIServer::main && UIServer::main->currentPage != page) UIServer::main->ShowPage(page);
+        }
     }
+    // An answer that bought nothing is a "No, thanks": the limit routine ends the level now.
+    offerDeclined_ = true;
 }
 
 engine::Routine SessionAssistant::MovesLimitation() {
@@ -138,7 +155,8 @@ engine::Routine SessionAssistant::MovesLimitation() {
         co_await engine::Wait::Seconds(0.1);
         if (movesCount <= 0) co_await OfferMore("NoMoreMoves");
     }
-    co_await WaitForRest(1.0);
+    // A declined offer was made on a board at rest: the level ends without another wait.
+    co_await WaitForRest(offerDeclined_ && movesCount <= 0 ? 0.0 : 1.0);
     outOfLimit = true;
     limitationRoutineIsOver = true;
 }
@@ -154,7 +172,7 @@ engine::Routine SessionAssistant::TimeLimitation() {
         co_await engine::Wait::Seconds(0.1);
         if (timeLeft <= 0) co_await OfferMore("NoMoreTime");
     }
-    co_await WaitForRest(1.0);
+    co_await WaitForRest(offerDeclined_ && timeLeft <= 0 ? 0.0 : 1.0);
     if (timeLeft <= 0) outOfLimit = true;
     limitationRoutineIsOver = true;
 }

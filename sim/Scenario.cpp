@@ -113,6 +113,8 @@ bool LevelOffersMore() {
 bool LevelEnded() {
     const SessionAssistant* s = SessionAssistant::main;
     if (!s || s->isPlaying || PanelClipsRunning() || !UIServer::main) return false;
+    // The popup comes while the camera glides away; the board goes after it.
+    if (FieldAssistant::main && FieldAssistant::main->slotFolder) return false;
     const std::string& page = UIServer::main->currentPage;
     return page == "YouWin" || page == "LastYouWin" || page == "YouLose" || page == "LevelList";
 }

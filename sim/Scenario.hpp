@@ -33,13 +33,15 @@ ScenarioOutcome RunScenario(const ScenarioSetup& setup);
 // "boosters", as the report describes them.
 void DescribePlay(nlohmann::ordered_json& state);
 
-// Frames the board rests before the simple player (`play`) swaps: between a swap
-// and its matches it rests for one.
-constexpr int kSimplePlayerRestFrames = 6;
+// Frames the board rests before the simple player (`play`) swaps. Between a swap
+// and its matches the board rests while the match loop takes its look (0.1 s,
+// seven frames); a swap made in that gap moves pieces about to be matched and
+// swings back, so the player waits longer than the look.
+constexpr int kSimplePlayerRestFrames = 9;
 
 // A panel shows or hides with its clip: page switches wait for it.
 bool PanelClipsRunning();
-// The session has ended and its popup (or the map) is shown, with no clip running.
+// The session has ended, its popup (or the map) is shown with no clip running, and its board is gone.
 bool LevelEnded();
 // The level waits for the player to take more moves or time, or to decline.
 bool LevelOffersMore();

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -377,8 +379,20 @@ SdlBackend::SdlBackend(const PictureSource* pictures, SdlWindowOptions options) 
     // Touches arrive as finger events; synthetic mouse events would press twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    const std::string noDisplay =
+        "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); run under Xvfb "
+        "(xvfb-run -a tools/play ...) or with no window at all (SDL_VIDEODRIVER=dummy tools/play ...)";
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         m.error = std::string("SDL could not start: ") + SDL_GetError();
+        if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) m.error += "; " + noDisplay;
+        return;
+    }
+    // With no screen SDL falls back to its offscreen driver unasked: a window nobody sees, forever.
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (std::string_view(driver ? driver : "") == "offscreen" && !(asked && *asked)) {
+        m.error = noDisplay;
+        SDL_Quit();
         return;
     }
     m.window = SDL_CreateWindow(m.options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m.options.width,

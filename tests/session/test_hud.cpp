@@ -406,6 +406,34 @@ TEST_F(HudTest, AStarOnTheWinPanelFillsFromTheSavedBestScore) {
     EXPECT_EQ(picture(stars[2]), "StarEmpty");
 }
 
+// Stars read from the score fill as it passes their thresholds while the level is played
+// and after a win; after a loss (a goal other than the score unmet) none does.
+TEST_F(HudTest, StarsFromTheScoreAreEarnedOnlyByAWin) {
+    level.firstStarScore = 100;
+    level.secondStarScore = 200;
+    level.thirdStarScore = 300;
+    struct Case {
+        const char* name;
+        bool over, won;
+        int filled;
+    };
+    for (const Case& c : {Case{"playing", false, false, 2}, Case{"lost", true, false, 0}, Case{"won", true, true, 2}}) {
+        session->score = 250;
+        session->limitationRoutineIsOver = c.over;
+        session->reachedTheTarget = c.won;
+        int filled = 0;
+        for (StarType type : {StarType::First, StarType::Second, StarType::Third}) {
+            auto& object = scene().CreateObject("Star");
+            object.AddComponent<engine::ImageGraphic>();
+            ScoreStar& star = object.AddComponent<ScoreStar>();
+            star.starType = type;
+            RunSeconds(1);
+            filled += star.filled ? 1 : 0;
+        }
+        EXPECT_EQ(filled, c.filled) << c.name;
+    }
+}
+
 // ---- Masks ----
 
 class HudMaskTest : public HudTest {

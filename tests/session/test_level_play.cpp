@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "content/BonusBanner.hpp"
 #include "menus/CPanel.hpp"
 #include "menus/LevelButton.hpp"
 #include "pieces/Bombs.hpp"
 #include "platform/Scene.hpp"
+#include "session/BonusBanner.hpp"
 #include "tests/common/GameFixture.hpp"
 
 using testing_support::PatternChips;
@@ -45,26 +47,25 @@ TEST_F(LevelPlay, AScoreLevelWonTurnsItsMovesIntoBombsAndSavesTheProgress) {
     EXPECT_EQ(page(), "Field");
     ASSERT_TRUE(DragSwap(2, 1, Side::Bottom));
 
-    int mostBombs = 0, fewestMoves = 8;
+    int mostBombs = 0;
     ASSERT_TRUE(RunUntil(
         [&] {
             mostBombs = std::max(mostBombs, Bombs());
-            fewestMoves = std::min(fewestMoves, session().movesCount);
             return !session().isPlaying && PanelsIdle();
         },
         60 * 120));
     EXPECT_EQ(page(), "YouWin") << "a next level exists";
     EXPECT_TRUE(session().reachedTheTarget);
     EXPECT_EQ(session().movesCount, 0) << "the seven moves left became bombs";
-    EXPECT_EQ(mostBombs, 6) << "bombs come in batches of six";
-    EXPECT_EQ(audio().CountOf("CreateBomb") + audio().CountOf("CreateCrossBomb"), 8u) << "the match's bomb and seven more";
+    EXPECT_EQ(mostBombs, 7) << "six at a time, with the match's own bomb in the first wave";
     EXPECT_GE(session().score, 20);
     EXPECT_EQ(preferences.GetInt("Best_Score_1"), session().score);
     EXPECT_EQ(preferences.GetInt("Complete_1"), 1);
     EXPECT_FALSE(preferences.HasKey("Complete_2"));
     EXPECT_EQ(audio().CountOf("YouWin"), 1u);
+    RunSeconds(1);
+    EXPECT_FALSE(board().slotFolder) << "the board is removed once the camera has left it";
     ExpectCountersAtRest();
-    EXPECT_FALSE(board().slotFolder) << "the board is removed";
 }
 
 TEST_F(LevelPlay, ALowerScoreKeepsTheBestAndTheLastLevelShowsItsOwnPopup) {
@@ -124,6 +125,9 @@ TEST_F(OutOfMoves, ExtraMovesFromStockResumePlay) {
 
 TEST_F(OutOfMoves, WithoutStockTheOfferStaysAndContinueLoses) {
     PlayToTheOffer(0);
+    // Nor the coins to buy a pack with.
+    shop().YoutCurrentCoin = 0;
+    shop().YourCoin = 0;
     Click("ExtraMovesButton");
     EXPECT_EQ(session().movesCount, 0);
     EXPECT_TRUE(session().wait);
@@ -176,17 +180,15 @@ TEST_F(TimeLevel, TheClockRunsOnGameTimeStopsAtTheGoalAndTurnsItsSecondsIntoBomb
 
     ASSERT_TRUE(DragSwap(2, 1, Side::Bottom));
     ASSERT_TRUE(RunUntil([&] { return session().targetRoutineIsOver; }, 60 * 10));
+    // From here the clock stands: only the bonus takes seconds, one a bomb.
     const float left = session().timeLeft;
-    RunSeconds(0.5);
-    EXPECT_FLOAT_EQ(session().timeLeft, left) << "the clock stops once the goal is met";
     const int bombs = static_cast<int>(std::ceil(left));
-    const size_t created = audio().CountOf("CreateBomb") + audio().CountOf("CreateCrossBomb");
+    const int score = session().score;
     ASSERT_TRUE(RunUntilEnded());
     EXPECT_EQ(page(), "LastYouWin");
     EXPECT_FALSE(session().outOfLimit);
-    EXPECT_EQ(audio().CountOf("CreateBomb") + audio().CountOf("CreateCrossBomb") - created, static_cast<size_t>(bombs))
-        << "one bomb per second left, rounded up";
-    EXPECT_NEAR(session().timeLeft, left - static_cast<float>(bombs), 1e-4);
+    EXPECT_NEAR(session().timeLeft, left - static_cast<float>(bombs), 1e-4) << "one bomb per second left, rounded up";
+    EXPECT_GE(session().score - score, 15 * bombs) << "each pays at least a corner bomb's three pieces";
 }
 
 TEST_F(TimeLevel, RunningOutOffersMoreTime) {
@@ -198,13 +200,14 @@ TEST_F(TimeLevel, RunningOutOffersMoreTime) {
     EXPECT_LE(session().timeLeft, 0.0f);
     EXPECT_GT(session().timeLeft, -0.05f) << "whole ticks of a tenth leave no float remainder";
     ASSERT_TRUE(Click("ExtraTimeButton"));
-    EXPECT_NEAR(session().timeLeft, 15.0f, 1e-4);
+    EXPECT_NEAR(session().timeLeft, 15.0f, 0.1f + 1e-4) << "fifteen seconds, and the clock runs on at once";
     RunSeconds(1);
     EXPECT_EQ(page(), "Field");
     EXPECT_NEAR(session().timeLeft, 14.0f, 0.15f);
 }
 
-// Goals other than the score, each met by the one swap of the level.
+// Goals other than the score, each met by the one swap of the level, its last move: the
+// offer that follows a last move looks at the goal first, so none flashes before the win.
 struct GoalCase {
     const char* name;
     const char* members;
@@ -219,7 +222,14 @@ TEST_P(Goals, AreMetByClearingWhatTheyAskFor) {
     EXPECT_TRUE(session().isPlaying) << "nothing is met before the swap";
     EXPECT_FALSE(session().reachedTheTarget);
     ASSERT_TRUE(DragSwap(2, 1, Side::Bottom));
-    ASSERT_TRUE(RunUntilEnded());
+    std::vector<std::string> pages;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            if (pages.empty() || pages.back() != page()) pages.push_back(page());
+            return !session().isPlaying && PanelsIdle();
+        },
+        60 * 60));
+    EXPECT_EQ(std::count(pages.begin(), pages.end(), "NoMoreMoves"), 0);
     EXPECT_EQ(page(), "LastYouWin");
     EXPECT_EQ(preferences.GetInt("Complete_1"), 1);
     ExpectCountersAtRest();
@@ -228,9 +238,9 @@ TEST_P(Goals, AreMetByClearingWhatTheyAskFor) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Goals,
     testing::Values(
-        GoalCase{"Colour", R"("moveCount": 5, "target": "Color", "countOfEachTargetCount": [4, 0, 0, 0, 0, 0])"},
-        GoalCase{"Jelly", R"("moveCount": 5, "target": "Jelly", "jelly": [".....", ".....", ".....", ".....", "11.1."])"},
-        GoalCase{"Block", R"("moveCount": 5, "target": "Block", "block": [".....", ".....", ".....", ".....", "....1"])"}),
+        GoalCase{"Colour", R"("moveCount": 1, "target": "Color", "countOfEachTargetCount": [4, 0, 0, 0, 0, 0])"},
+        GoalCase{"Jelly", R"("moveCount": 1, "target": "Jelly", "jelly": [".....", ".....", ".....", ".....", "11.1."])"},
+        GoalCase{"Block", R"("moveCount": 1, "target": "Block", "block": [".....", ".....", ".....", ".....", "....1"])"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LevelPlay, AColourGoalCountsThroughTheColourMask) {
@@ -257,6 +267,81 @@ TEST_F(LevelPlay, SugarIsOrderedAsTheMovesRunDown) {
         RunSeconds(1.5);
         EXPECT_EQ(session().creatingSugarTask, ordered) << moves << " moves left";
     }
+}
+
+// The end of a level, timed in frames of the fixed 1/60 s step.
+class Bonus : public LevelPlay {
+protected:
+    // Level 1 won by its one swap with `movesLeft` moves to spare (the third star ends the
+    // goal at once), up to the frame the bonus begins.
+    void WinWithMovesLeft(int movesLeft) {
+        BuildGame({Level(OneSwapLevel(R"("moveCount": )" + std::to_string(movesLeft + 1) +
+                                      R"(, "firstStarScore": 5, "thirdStarScore": 9)"))});
+        StartLevel(1);
+        // The play screen carries the banner; a scene built without it gets one here.
+        if (!BonusBanner::main) BuildBonusBanner(scene(), *scene().Find("PlayScreen"));
+        ASSERT_FALSE(BonusBanner::main->shown()) << "hidden while the level is played";
+        ASSERT_TRUE(DragSwap(2, 1, Side::Bottom));
+        ASSERT_TRUE(RunUntil([&] { return session().bonusRunning(); }, 60 * 10));
+        scoreBefore = session().score;
+    }
+    bool Popup() { return page() == "LastYouWin"; }
+    int scoreBefore = 0;
+};
+
+class BonusLengths : public Bonus, public testing::WithParamInterface<int> {};
+
+TEST_P(BonusLengths, TakeAtMostThreeSecondsAndEveryMovePays) {
+    const int movesLeft = GetParam();
+    WinWithMovesLeft(movesLeft);
+    ASSERT_NE(BonusBanner::main, nullptr);
+    EXPECT_TRUE(BonusBanner::main->shown()) << "the banner is up as the bonus begins";
+    int frames = 0;
+    ASSERT_TRUE(RunUntil([&] { return ++frames, Popup(); }, 60 * 30));
+    EXPECT_LE(frames, 3 * 60) << "the popup within 3 s of the bonus";
+    EXPECT_FALSE(BonusBanner::main->shown());
+    EXPECT_EQ(session().movesCount, 0);
+    // The least a bonus bomb pays on this board: a simple bomb in a corner reaches three pieces.
+    EXPECT_GE(session().score - scoreBefore, 15 * movesLeft) << "no move of the bonus is lost";
+    EXPECT_EQ(preferences.GetInt("Best_Score_1"), session().score) << "the saved score has the whole bonus";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BonusLengths, testing::Values(7, 30, 90),
+                         [](const auto& info) { return std::to_string(info.param) + "MovesLeft"; });
+
+TEST_F(Bonus, ATapSkipsToThePopupAndEveryMoveStillPays) {
+    WinWithMovesLeft(20);
+    RunFrames(2);
+    ASSERT_TRUE(Click("BonusBanner"));
+    int frames = 0;
+    ASSERT_TRUE(RunUntil([&] { return ++frames, Popup(); }, 60 * 5));
+    EXPECT_LE(frames, 6) << "a tenth of a second after the tap";
+    EXPECT_FALSE(BonusBanner::main->shown());
+    EXPECT_EQ(session().movesCount, 0);
+    // On a 5 x 5 board a simple bomb's eight neighbours and a cross bomb's two lines of four
+    // are both eight pieces at half a piece's 10 points.
+    EXPECT_EQ(session().score - scoreBefore, (1 + 20) * 40) << "the match's own bomb and every move left pay their worth";
+    EXPECT_EQ(preferences.GetInt("Best_Score_1"), session().score);
+    RunFrame();
+    EXPECT_FALSE(board().slotFolder) << "nothing left on the board scores after the win is saved";
+    RunSeconds(2);
+    EXPECT_EQ(preferences.GetInt("Best_Score_1"), session().score);
+}
+
+TEST_F(OutOfMoves, TheOfferFollowsTheLastMoveAndNoThanksEndsTheLevelAtOnce) {
+    BuildGame({Level(OneSwapLevel(R"("moveCount": 1, "firstStarScore": 1000)"))});
+    StartLevel(1);
+    ASSERT_TRUE(DragSwap(2, 1, Side::Bottom));
+    int frames = 0;
+    ASSERT_TRUE(RunUntil([&] { return ++frames, page() == "NoMoreMoves"; }, 600));
+    EXPECT_LT(frames, 60) << "within a second of the swap, its line cleared and refilled";
+    ASSERT_TRUE(RunUntil([&] { return PanelsIdle(); }, 600));
+    ASSERT_TRUE(Click("ContinueButton"));
+    frames = 0;
+    ASSERT_TRUE(RunUntil([&] { return ++frames, page() == "YouLose" && PanelsIdle(); }, 600));
+    EXPECT_LT(frames, 60) << "the loss popup in place within a second of No, thanks";
+    RunSeconds(1);
+    EXPECT_FALSE(board().slotFolder) << "the board goes once the camera has left it";
 }
 
 class Leaving : public LevelPlay {};

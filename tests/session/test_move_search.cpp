@@ -327,8 +327,8 @@ TEST_P(Hopeless, AfterTheLastPassTheLevelEndsAsItsGoalStands) {
     EXPECT_EQ(page(), c.page);
     EXPECT_GE(session().eventCount, events + 151);
     EXPECT_TRUE(session().limitationRoutineIsOver);
-    EXPECT_FALSE(board().slotFolder) << "the level end removed the board";
     RunSeconds(30);
+    EXPECT_FALSE(board().slotFolder) << "the level end removed the board";
     EXPECT_EQ(page(), c.page) << "nothing shows over the popup";
 }
 

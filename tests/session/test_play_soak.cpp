@@ -56,6 +56,8 @@ TEST_F(PlaySoak, RandomBoardsComeToRestAfterEveryMove) {
     for (int level = 1; level <= kBoards; ++level) {
         SCOPED_TRACE("board " + std::to_string(level) + ":\n" + WriteLevel(levels[static_cast<size_t>(level - 1)]));
         if (level > 1) {
+            // A board no shuffle could save has ended its level: its popup's clip drops taps.
+            ASSERT_TRUE(RunUntil([&] { return PanelsIdle(); }, 600));
             session().Quit();
             ASSERT_TRUE(RunUntil([&] { return page() == "LevelList" && PanelsIdle(); }, 600));
         }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "board/Chip.hpp"
 #include "board/ChipKind.hpp"
 #include "board/LevelProfile.hpp"
@@ -47,7 +49,12 @@ INSTANTIATE_TEST_SUITE_P(Table, Gates,
                              GateCase{1, 0, 0, false, false, false, true},
                              GateCase{1, 0, 2, false, true, false, false},
                              GateCase{0, 1, 0, true, false, false, false},
-                             GateCase{0, 2, 1, false, true, false, false}));
+                             GateCase{0, 2, 1, false, true, false, false}),
+                         [](const auto& info) {
+                             const GateCase& c = info.param;
+                             return "Animate" + std::to_string(c.animate) + "Matching" + std::to_string(c.matching) +
+                                    "Gravity" + std::to_string(c.gravity);
+                         });
 
 TEST_F(SessionState, ResetStartsTheLevelOfTheCurrentProfile) {
     LevelProfile level;

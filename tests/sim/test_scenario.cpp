@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "board/LevelFile.hpp"
 #include "sim/Scenario.hpp"
@@ -10,18 +11,20 @@ namespace {
 
 using testing_support::PatternChips;
 
-LevelProfile OneSwapLevel(const std::string& members) {
-    const std::string json = R"({"width": 5, "height": 5, "chip": )" +
-                             PatternChips(5, 5, {{0, 0, '1'}, {1, 0, '1'}, {3, 0, '1'}, {2, 1, '1'}}) + ", " +
+// One swap makes a line: (2, 1) down, into the bottom row.
+LevelProfile OneSwapLevel(const std::string& members, int size = 5) {
+    const std::string json = R"({"width": )" + std::to_string(size) + R"(, "height": )" + std::to_string(size) +
+                             R"(, "chip": )" +
+                             PatternChips(size, size, {{0, 0, '1'}, {1, 0, '1'}, {3, 0, '1'}, {2, 1, '1'}}) + ", " +
                              members + "}";
     LevelLoadResult loaded = ParseLevel(json, "test level");
     EXPECT_TRUE(loaded.profile.has_value()) << loaded.error;
     return loaded.profile.value_or(LevelProfile{});
 }
 
-ScenarioSetup MakeSetup(const std::string& script, const std::string& members) {
+ScenarioSetup MakeSetup(const std::string& script, const std::string& members, int size = 5) {
     ScenarioSetup setup;
-    setup.levels = {OneSwapLevel(members)};
+    setup.levels = {OneSwapLevel(members, size)};
     setup.seed = 11;
     std::string error;
     auto parsed = ScenarioScript::Parse(script, error);
@@ -114,3 +117,29 @@ TEST(Scenario, AScriptFromTheMenuStartsTheLevelItself) {
     EXPECT_EQ(outcome.report["marks"][0]["state"]["page"]["current"], "MainMenu");
     EXPECT_EQ(outcome.report["final"]["cells"].size(), 0u) << "no board is built";
 }
+
+namespace {
+
+// A board's size, and a scripted swap or the simple player's.
+class BoardSizes : public testing::TestWithParam<std::tuple<int, const char*>> {};
+
+// The larger the board, the smaller its cells on screen: every size takes the same swap.
+TEST_P(BoardSizes, TakeTheSwap) {
+    const auto [size, script] = GetParam();
+    const ScenarioOutcome outcome = RunScenario(ToScriptEnd(
+        MakeSetup(std::string(script) + "\nwait 2s\nmark after\n", R"("moveCount": 5, "firstStarScore": 1000000)", size)));
+    ASSERT_EQ(outcome.error, "");
+    const auto& session = outcome.report["marks"][0]["state"]["session"];
+    EXPECT_EQ(session["swapEvent"], 1);
+    EXPECT_EQ(session["movesCount"], 4);
+    EXPECT_GT(session["score"], 0) << "the line was cleared";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BoardSizes, testing::Combine(testing::Range(6, 13), testing::Values("rest\nswap 2 1 down", "play 1")),
+                         [](const auto& info) {
+                             const int size = std::get<0>(info.param);
+                             const bool player = std::string(std::get<1>(info.param)).starts_with("play");
+                             return std::to_string(size) + "x" + std::to_string(size) + (player ? "SimplePlayer" : "Script");
+                         });
+
+}  // namespace

@@ -48,6 +48,7 @@ TEST(ScenarioScript, ReadsEveryCommandAndWritesItBack) {
 }
 
 struct BadLine {
+    const char* name;
     const char* source;
     const char* message;
 };
@@ -62,16 +63,17 @@ TEST_P(ScenarioScriptErrors, NameTheLineAndTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ScenarioScriptErrors,
-    testing::Values(BadLine{"wait 3\njump 1 2\n", "script line 2: unknown command 'jump'"},
-                    BadLine{"press 1\n", "script line 1: 'press' takes a cell: x y"},
-                    BadLine{"press 1.5 2\n", "script line 1: 'press' takes a cell: x y"},
-                    BadLine{"move-at a 2\n", "script line 1: 'move-at' takes a screen point in pixels: x y"},
-                    BadLine{"\n\nswap 1 1 sideways\n",
+    testing::Values(BadLine{"UnknownCommand", "wait 3\njump 1 2\n", "script line 2: unknown command 'jump'"},
+                    BadLine{"PressWithOneNumber", "press 1\n", "script line 1: 'press' takes a cell: x y"},
+                    BadLine{"PressAtAFraction", "press 1.5 2\n", "script line 1: 'press' takes a cell: x y"},
+                    BadLine{"MoveAtNotANumber", "move-at a 2\n", "script line 1: 'move-at' takes a screen point in pixels: x y"},
+                    BadLine{"UnknownSide", "\n\nswap 1 1 sideways\n",
                             "script line 3: unknown side 'sideways' (expected up, down, left or right)"},
-                    BadLine{"wait -3\n", "script line 1: '-3' is not a number of frames"},
-                    BadLine{"wait 2xs\n", "script line 1: '2xs' is not a number of seconds"},
-                    BadLine{"key space\n", "script line 1: unknown key 'space' (expected escape, f1 or f3)"},
-                    BadLine{"click\n", "script line 1: 'click' takes one name"},
-                    BadLine{"rest now\n", "script line 1: 'rest' takes nothing"}));
+                    BadLine{"NegativeFrames", "wait -3\n", "script line 1: '-3' is not a number of frames"},
+                    BadLine{"BadSeconds", "wait 2xs\n", "script line 1: '2xs' is not a number of seconds"},
+                    BadLine{"UnknownKey", "key space\n", "script line 1: unknown key 'space' (expected escape, f1 or f3)"},
+                    BadLine{"ClickWithoutAName", "click\n", "script line 1: 'click' takes one name"},
+                    BadLine{"RestWithAnArgument", "rest now\n", "script line 1: 'rest' takes nothing"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,36 @@
+#include "session/BonusBanner.hpp"
+
+#include "platform/Animation.hpp"
+#include "platform/GameObject.hpp"
+#include "platform/Scene.hpp"
+#include "session/SessionAssistant.hpp"
+
+BonusBanner* BonusBanner::main = nullptr;
+
+namespace {
+const bool kRegistered = (engine::Scene::AddStaticReset([] { BonusBanner::main = nullptr; }), true);
+}  // namespace
+
+void BonusBanner::OnCreate() { main = this; }
+
+void BonusBanner::OnDestroy() {
+    if (main == this) main = nullptr;
+}
+
+void BonusBanner::Show() {
+    if (!main) return;
+    engine::GameObject& banner = main->gameObject();
+    banner.SetActive(true);
+    if (auto* animation = banner.GetComponent<engine::Animation>(); animation && animation->HasClip(main->popClip))
+        animation->Play(main->popClip);
+}
+
+void BonusBanner::Hide() {
+    if (main) main->gameObject().SetActive(false);
+}
+
+bool BonusBanner::shown() const { return gameObject().activeInHierarchy(); }
+
+void BonusBanner::Tap() {
+    if (SessionAssistant::main) SessionAssistant::main->SkipBonus();
+}

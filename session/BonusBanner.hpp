@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+#include "platform/Component.hpp"
+
+// The "Bonus!" banner of a won level: shown while the moves left turn into
+// bombs, it pops in with its clip and takes any tap on the screen, which skips
+// the rest of the bonus. It sits on the banner's own object, hidden between
+// bonuses; without a banner in the scene the bonus runs all the same.
+class BonusBanner : public engine::Component {
+public:
+    static BonusBanner* main;
+    std::string popClip = "BonusPop";
+
+    // Nothing without a banner.
+    static void Show();
+    static void Hide();
+    bool shown() const;
+    // The banner was tapped: the session ends its bonus.
+    void Tap();
+
+protected:
+    void OnCreate() override;
+    void OnDestroy() override;
+};
