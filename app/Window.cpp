@@ -101,6 +101,7 @@ int RunWindow(const std::vector<LevelProfile>& levels, engine::Preferences& pref
     services.input = &backend.input();
     GameSceneOptions sceneOptions;
     sceneOptions.ads = run.ads;
+    sceneOptions.dataFolder = run.dataFolder;
     if (run.payments) {
         services.http = &run.payments->http();
         services.webViews = &run.payments->webViews();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ads/AdUnitConfig.hpp"
@@ -33,6 +34,8 @@ struct WindowRun {
     // Where coins are bought, and the platform services that reach it; none: no coin store.
     PaymentServices* payments = nullptr;
     AdUnitConfig ads;
+    // Where saved progress lives; the settings page names it.
+    std::string dataFolder;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 

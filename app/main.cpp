@@ -224,5 +224,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     options.window.payments = payments.get();
+    options.window.dataFolder = dataFolder.string();
     return RunWindow(set.levels, preferences, options.window);
 }

@@ -312,7 +312,11 @@ void AddMixEffects(std::vector<Item>& items) {
     for (const auto& [name, bomb] : spreads)
         items.push_back({{name,
                           [bomb](GameObject& o) {
-                              MixEffectPiece<ColorMixEffect>(o, "ColorBombRed", nullptr).targetBomb = bomb;
+                              ColorMixEffect& effect = MixEffectPiece<ColorMixEffect>(o, "ColorBombRed", nullptr);
+                              effect.targetBomb = bomb;
+                              // Each colour bomb it spreads takes a while of its own to aim and
+                              // clear its colour, so two colour bombs keep a brisk pace.
+                              if (bomb == Powerup::ColorBomb) effect.pace = {0.02f, 0.05f, 0.02f, 0.05f};
                           }},
                          "Effects"});
 }
@@ -411,7 +415,8 @@ std::vector<Item> BoardTemplates() {
     items.push_back({{"Lightning",
                       [fade = engine::ShareClip(std::move(fade))](GameObject& o) {
                           auto& line = o.AddComponent<engine::LineRenderer>();
-                          line.startWidth = line.endWidth = 0.06f;
+                          // The glow: about a third of a cell wide (a cell is 0.7), under a bright core.
+                          line.startWidth = line.endWidth = 0.22f;
                           o.AddComponent<engine::Animation>().AddClip(fade);
                           auto& bolt = o.AddComponent<Lightning>();
                           bolt.sortingLayer = "Effects";

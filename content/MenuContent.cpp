@@ -75,7 +75,7 @@ std::vector<Item> StartingStock() {
 
 }  // namespace
 
-void BuildMenus(engine::Scene& scene) {
+void BuildMenus(engine::Scene& scene, const std::string& dataFolder) {
     // Every component's values are set before any of them wakes: the shop
     // reads its record under SaveFile as it is enabled.
     scene.BeginCreation();
@@ -105,6 +105,9 @@ void BuildMenus(engine::Scene& scene) {
 
     GameObject& pause = Panel(scene, root, "PauseMenu", clips.popupShow, clips.popupHide);
     BuildPauseMenu(scene, pause);
+
+    GameObject& settings = Panel(scene, root, "SettingsPopup", clips.popupShow, clips.popupHide);
+    BuildSettingsPopup(scene, settings, dataFolder);
 
     GameObject& shopScreen = Panel(scene, root, "ShopScreen", clips.screenShow, clips.screenHide);
     Opens(shopScreen, "Shop");
@@ -144,6 +147,7 @@ void BuildMenus(engine::Scene& scene) {
         // Hiding the play screen stops its pause object: the game freezes.
         {"Pause", {"PauseMenu"}},
         {"Store", {"ShopScreen"}},
+        {"Settings", {"SettingsPopup"}},
         {"NoMoreMoves", {"PlayScreen", "NoMoreMovesPopup"}},
         {"NoMoreTime", {"PlayScreen", "NoMoreTimePopup"}},
         {"YouWin", {"WinPopup"}},
@@ -160,6 +164,7 @@ void BuildMenus(engine::Scene& scene) {
     shop.LevelSelected = &popup;
     shop.Field = &play;
     shop.PauseMenu = &pause;
+    shop.SettingsPopup = &settings;
 
     scene.EndCreation();
 }

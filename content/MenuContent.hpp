@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -16,5 +17,7 @@ inline constexpr std::string_view kShopSaveKey = "ShopRecord";
 //
 // Panels (object names): StartScreen, LevelMap (the level buttons go below
 // it), LevelPopup, PlayScreen, PauseMenu, ShopScreen, NoMoreMovesPopup,
-// NoMoreTimePopup, WinPopup, LastWinPopup, LosePopup.
-void BuildMenus(engine::Scene& scene);
+// NoMoreTimePopup, WinPopup, LastWinPopup, LosePopup, SettingsPopup.
+// `dataFolder` is the folder the settings page names as where progress is
+// saved; empty, the default per-user folder.
+void BuildMenus(engine::Scene& scene, const std::string& dataFolder = {});

@@ -3,12 +3,17 @@
 
 #include "content/Screens.hpp"
 #include "content/UiKit.hpp"
+#include "menus/Affordable.hpp"
 #include "menus/PageButton.hpp"
 #include "menus/Shop.hpp"
+#include "payments/PaymentCtrl.hpp"
 #include "platform/Component.hpp"
+#include "platform/DataFolder.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Ref.hpp"
+#include "platform/Preferences.hpp"
 #include "platform/Scene.hpp"
+#include "platform/Services.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/RectTransform.hpp"
 #include "session/AudioAssistant.hpp"
@@ -24,6 +29,8 @@ using kit::Place;
 using kit::Top;
 
 namespace {
+
+constexpr const char* kEffectsKey = "Effects";
 
 // The music switch's glyph follows the saved state each time it is shown and
 // after every tap.
@@ -48,6 +55,75 @@ void MusicButton(engine::Scene& scene, GameObject& parent, const Place& place) {
     });
 }
 
+engine::Preferences* Store() { return engine::Services::main ? &engine::Services::main->Prefs() : nullptr; }
+
+// The effects switch: on unless the store says "Effects" 0, which the sound player reads
+// before each effect. Its glyph follows the saved state as the music switch's does.
+class EffectsIcon : public engine::Component {
+public:
+    static bool On() {
+        const engine::Preferences* store = Store();
+        return !store || store->GetInt(kEffectsKey, 1) != 0;
+    }
+    static void Toggle() {
+        if (engine::Preferences* store = Store()) {
+            store->SetInt(kEffectsKey, On() ? 0 : 1);
+            store->Save();
+        }
+    }
+    void Refresh() {
+        if (auto* image = GetComponent<engine::ImageGraphic>()) image->picture = On() ? "IconSound" : "IconSoundOff";
+    }
+
+protected:
+    void OnEnable() override { Refresh(); }
+};
+
+void EffectsButton(engine::Scene& scene, GameObject& parent, const Place& place) {
+    engine::Button& button = kit::IconButton(scene, parent, "EffectsButton", "IconSound", place);
+    EffectsIcon& icon = button.gameObject().AddComponent<EffectsIcon>();
+    kit::OnClick(button, [ref = engine::Ref<EffectsIcon>(icon)] {
+        EffectsIcon::Toggle();
+        if (EffectsIcon* i = ref.get()) i->Refresh();
+    });
+}
+
+// Music, effects and the settings page, side by side from `place`, 24 units apart.
+void SoundSwitches(engine::Scene& scene, GameObject& parent, Place place, bool settings = true) {
+    const float step = place.size.x + 24;
+    MusicButton(scene, parent, place);
+    place.position.x += place.pivot.x > 0.5f ? -step : step;
+    EffectsButton(scene, parent, place);
+    if (!settings) return;
+    place.position.x += place.pivot.x > 0.5f ? -step : step;
+    ShowsPage(kit::IconButton(scene, parent, "SettingsButton", "IconSettings", place), "Settings");
+}
+
+// A note under a buy button: why it cannot be bought, and a way to coins.
+CoinNote& Note(engine::Scene& scene, GameObject& parent, const Place& place) {
+    GameObject& object = kit::Node(scene, parent, "CoinNote", place);
+    kit::Picture(object, "Panel", kit::colour::kCream, true).raycastTarget = true;
+    CoinNote& note = object.AddComponent<CoinNote>();
+    note.text = &kit::Label(scene, object, "NoteText", "", kit::kSmall, kit::colour::kInk,
+                            {{0, 0.5f}, {30, 0}, {place.size.x - 290, 90}, {0, 0.5f}}, false);
+    note.text->alignment = engine::Text::Align::Left;
+    note.text->wrap = true;
+    // The coin store opens over whatever is shown; a game without one shows the item store.
+    engine::Button& getCoins = kit::TextButton(scene, object, "GetCoinsButton", "Get coins", kit::ButtonStyle::Buy,
+                                               {{1, 0.5f}, {-20, 0}, {240, 90}, {1, 0.5f}});
+    PageButton& fallback = getCoins.gameObject().AddComponent<PageButton>();
+    fallback.page = "Store";
+    kit::OnClick(getCoins, [ref = engine::Ref<PageButton>(fallback)] {
+        if (PaymentCtrl* payments = PaymentCtrl::instance; payments && payments->storeBtn) {
+            payments->storeBtn->onClick.Invoke();
+        } else if (PageButton* page = ref.get()) {
+            page->OnClick();
+        }
+    });
+    object.SetActive(false);
+    return note;
+}
+
 // What the shop sells, by item index: picture, name and what one purchase gives.
 struct Ware {
     const char* picture;
@@ -57,7 +133,7 @@ struct Ware {
 const Ware kWares[7] = {
     {"BoosterExtraTime", "Extra time", "+15 seconds"}, {"BoosterExtraMoves", "Extra moves", "+5 moves"},
     {"BoosterCut", "Cut", "Knock a piece off"},        {"BoosterFreeBombs", "Free bombs", "Six bombs appear"},
-    {"BoosterSwitch", "Switch", "Swap with no match"}, {"BoosterShake", "Shake", "Shuffle the board"},
+    {"BoosterSwitch", "Switch", "Swap without a match"}, {"BoosterShake", "Shake", "Shuffle the board"},
     {"BoosterFinger", "Finger", "Make a bomb"},
 };
 
@@ -106,7 +182,7 @@ void BuildStartScreen(engine::Scene& scene, GameObject& panel) {
     ShowsPage(
         kit::TextButton(scene, panel, "StoreButton", "Store", kit::ButtonStyle::Buy, Centre({0, -360}, {620, 170})),
         "Store");
-    MusicButton(scene, panel, {{1, 0}, {-48, 48}, {150, 150}, {1, 0}});
+    SoundSwitches(scene, panel, {{1, 0}, {-48, 48}, {150, 150}, {1, 0}});
 }
 
 void BuildShopScreen(engine::Scene& scene, GameObject& panel, Shop& shop) {
@@ -115,6 +191,8 @@ void BuildShopScreen(engine::Scene& scene, GameObject& panel, Shop& shop) {
     ShowsPage(kit::IconButton(scene, panel, "BackButton", "IconBack", {{0, 1}, {48, -48}, {140, 140}, {0, 1}}), "",
               true);
     engine::Text& coins = CoinCounter(scene, panel, "CointIS", Top({0, -220}, {420, 110}));
+    // Below the last row: shown by a press on an item the coins do not reach.
+    CoinNote& note = Note(scene, panel, Bottom({0, 44}, {984, 108}));
     // Seven rows: picture, name and what it gives, the stock, and a buy button with the price.
     const float rowHeight = 180, top = -370;
     for (int i = 0; i < 7; ++i) {
@@ -138,8 +216,14 @@ void BuildShopScreen(engine::Scene& scene, GameObject& panel, Shop& shop) {
                    {{0, 0.5f}, {14, 3}, {56, 56}, {0, 0.5f}});
         // The price stands right of the coin.
         buy.gameObject().children().front()->GetComponent<engine::RectTransform>()->anchoredPosition.x = 26;
-        kit::OnClick(buy, [i] {
+        Affordable& cost = buy.gameObject().AddComponent<Affordable>();
+        cost.price = [i] { return Shop::Main ? Shop::Main->NumberItem.at(static_cast<size_t>(i)).Price : 0; };
+        cost.action = [i] {
             if (Shop* s = Shop::Main) s->AddItem(i);
+        };
+        cost.note = &note;
+        kit::OnClick(buy, [ref = engine::Ref<Affordable>(cost)] {
+            if (Affordable* c = ref.get()) c->Press();
         });
         shop.ShowItemNumberIS.emplace_back(&stock);
     }
@@ -156,13 +240,13 @@ void BuildPauseMenu(engine::Scene& scene, GameObject& panel) {
         [](SessionAssistant& s) { s.RestartLevel(); });
     CallsSession(kit::TextButton(scene, card, "QuitButton", "Map", kit::ButtonStyle::Leave, Top({0, -580}, {600, 150})),
                  [](SessionAssistant& s) { s.Quit(); });
-    MusicButton(scene, card, Bottom({0, 50}, {130, 130}));
+    SoundSwitches(scene, card, Bottom({-154, 50}, {130, 130}));
 }
 
 void BuildOfferPopup(engine::Scene& scene, GameObject& panel, bool time, int price) {
     kit::Dim(panel);
     GameObject& card =
-        kit::Card(scene, panel, "Card", time ? "Out of time" : "Out of moves", Centre({0, 0}, {860, 980}));
+        kit::Card(scene, panel, "Card", time ? "Out of time" : "Out of moves", Centre({0, 0}, {860, 1140}));
     const int item = time ? 0 : 1;
     const Ware& ware = kWares[item];
     kit::Image(scene, card, "Icon", ware.picture, kit::colour::kViolet, Top({0, -160}, {200, 200}));
@@ -180,19 +264,62 @@ void BuildOfferPopup(engine::Scene& scene, GameObject& panel, bool time, int pri
     ItemMask& none = noStock.AddComponent<ItemMask>();
     none.itemID = item;
     none.mustBe = ItemMask::ComparisonOperator::Less;
-    kit::Label(scene, noStock, "Price", "None left: 5 for " + std::to_string(price) + " coins", kit::kSmall,
+    kit::Label(scene, noStock, "Price", "None left: this buys 5 for " + std::to_string(price) + " coins", kit::kSmall,
                kit::colour::kInk, Top({-60, -520}, {560, 50}), false);
     ShowsPage(kit::IconButton(scene, noStock, "OfferStoreButton", "IconShop", Top({280, -490}, {100, 100})), "Store");
     engine::Button& accept =
         kit::TextButton(scene, card, time ? "ExtraTimeButton" : "ExtraMovesButton", time ? "+15 s" : "+5 moves",
                         kit::ButtonStyle::Go, Top({0, -610}, {560, 160}));
-    if (time)
-        CallsSession(accept, [](SessionAssistant& s) { s.AddExtraTime(); });
-    else
-        CallsSession(accept, [](SessionAssistant& s) { s.AddExtraMoves(); });
+    // With none in stock the press buys a pack first, so the offer is taken in one tap;
+    // without the coins for it the button is grey and a press says so.
+    Affordable& cost = accept.gameObject().AddComponent<Affordable>();
+    cost.owned = [item] { return Shop::Main && Shop::Main->GetItem(item) > 0; };
+    cost.price = [item] { return Shop::Main ? Shop::Main->NumberItem.at(static_cast<size_t>(item)).Price : 0; };
+    cost.action = [item, time] {
+        SessionAssistant* session = SessionAssistant::main;
+        Shop* shop = Shop::Main;
+        if (!session || !session->isPlaying || !shop) return;
+        if (shop->GetItem(item) <= 0) shop->AddItem(item);
+        if (time)
+            session->AddExtraTime();
+        else
+            session->AddExtraMoves();
+    };
+    cost.note = &Note(scene, card, Bottom({0, 24}, {800, 130}));
+    kit::OnClick(accept, [ref = engine::Ref<Affordable>(cost)] {
+        if (Affordable* c = ref.get()) c->Press();
+    });
     CallsSession(kit::TextButton(scene, card, "ContinueButton", "No, thanks", kit::ButtonStyle::Grey,
                                  Top({0, -800}, {480, 130})),
                  [](SessionAssistant& s) { s.Continue(); });
+}
+
+void BuildSettingsPopup(engine::Scene& scene, GameObject& panel, std::string dataFolder) {
+    kit::Dim(panel);
+    GameObject& card = kit::Card(scene, panel, "Card", "Settings", Centre({0, 0}, {900, 1120}));
+    auto row = [&](const char* name, const char* label, float y) {
+        engine::Text& text = kit::Label(scene, card, name, label, kit::kBody, kit::colour::kInk,
+                                        {{0, 1}, {80, y}, {480, 130}, {0, 1}});
+        text.alignment = engine::Text::Align::Left;
+    };
+    row("MusicLabel", "Music", -170);
+    MusicButton(scene, card, {{1, 1}, {-80, -170}, {130, 130}, {1, 1}});
+    row("EffectsLabel", "Sound effects", -330);
+    EffectsButton(scene, card, {{1, 1}, {-80, -330}, {130, 130}, {1, 1}});
+    engine::Text& hint = kit::Label(scene, card, "DebugHint",
+                                    "Press F3 to show the debug overlay, and F3 again to hide it.", kit::kSmall,
+                                    kit::colour::kInk, Top({0, -500}, {740, 100}), false);
+    hint.wrap = true;
+    kit::Label(scene, card, "DataTitle", "Your progress is saved in", kit::kSmall, kit::colour::kInk,
+               Top({0, -630}, {740, 50}), false);
+    if (dataFolder.empty()) dataFolder = engine::UserDataFolder("tessaroo").string();
+    engine::Text& folder =
+        kit::Label(scene, card, "DataFolder", std::move(dataFolder), kit::kSmall, kit::colour::kInk,
+                   Top({0, -690}, {760, 130}));
+    folder.wrap = true;
+    ShowsPage(kit::TextButton(scene, card, "SettingsCloseButton", "Done", kit::ButtonStyle::Go,
+                              Bottom({0, 60}, {420, 150})),
+              "", true);
 }
 
 void BuildEndPopup(engine::Scene& scene, GameObject& panel, bool won, bool last) {

@@ -28,7 +28,7 @@ void CallsSession(engine::Button& button, std::function<void(SessionAssistant&)>
 // score being played, or of the saved best score.
 void ScoreStars(engine::Scene& scene, engine::GameObject& row, float size, float spacing, bool fromCurrentScore);
 
-// Title, Play, Store, sound.
+// Title, Play, Store, the music and effects switches and the settings button.
 void BuildStartScreen(engine::Scene& scene, engine::GameObject& panel);
 // Balance, the seven items with price, stock and buy button, back.
 void BuildShopScreen(engine::Scene& scene, engine::GameObject& panel, Shop& shop);
@@ -37,6 +37,8 @@ void BuildPauseMenu(engine::Scene& scene, engine::GameObject& panel);
 // The offer of five moves or fifteen seconds for an item; `price` is the
 // store's, shown when none is left.
 void BuildOfferPopup(engine::Scene& scene, engine::GameObject& panel, bool time, int price);
+// Music and effects switches, the debug overlay's key and the data folder.
+void BuildSettingsPopup(engine::Scene& scene, engine::GameObject& panel, std::string dataFolder);
 // Won ("YouWin" with next, "LastYouWin" without) or lost.
 void BuildEndPopup(engine::Scene& scene, engine::GameObject& panel, bool won, bool last);
 // The head-up display around the board and the booster row.

@@ -285,7 +285,7 @@ void Shop::BackKey() {
         return;
     }
     if (!server) return;
-    if (Shown(ShopScreen))
+    if (Shown(ShopScreen) || Shown(SettingsPopup))
         server->ShowPreviousPageOnTap();
     else if (Shown(LevelList) && Shown(LevelSelected))
         server->ShowPageOnTap("LevelList");

@@ -49,7 +49,7 @@ public:
     std::vector<engine::Ref<engine::Text>> ShowItemNumberIG;  // label i: item i + 2
     std::string SaveFile;
     // Tested by the back key; a screen counts while it and its parents are active.
-    engine::Ref<engine::GameObject> StartScreen, ShopScreen, LevelList, LevelSelected, Field, PauseMenu;
+    engine::Ref<engine::GameObject> StartScreen, ShopScreen, LevelList, LevelSelected, Field, PauseMenu, SettingsPopup;
     // What the back key on the start screen calls; the app sets it.
     std::function<void()> quitApplication;
 

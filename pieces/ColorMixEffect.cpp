@@ -38,15 +38,15 @@ engine::Routine ColorMixEffect::Work(int, int) {
             holder->SetChip(bomb);
         // By position in the list, not by colour: a missing colour shifts the bolts' colours.
         Lightning::CreateLightning(3, &gameObject(), &holder->gameObject(), Chip::colors[j % Chip::colors.size()]);
-        co_await engine::Wait::Seconds(0.1);
+        co_await engine::Wait::Seconds(pace.aimStep);
     }
-    co_await engine::Wait::Seconds(0.3);
+    co_await engine::Wait::Seconds(pace.hold);
     // The new powerups were born in this effect's event; from the next one they may go off.
     SessionAssistant::main->EventCounter();
     for (const engine::Ref<SlotForChip>& target : targets) {
         if (SlotForChip* holder = target.get())
             if (Chip* piece = holder->GetChip()) piece->DestroyChip();
-        co_await engine::Wait::Seconds(0.2);
+        co_await engine::Wait::Seconds(pace.blastStep);
     }
-    co_await engine::Wait::Seconds(0.4);
+    co_await engine::Wait::Seconds(pace.tail);
 }

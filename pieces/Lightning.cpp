@@ -30,6 +30,12 @@ void Lightning::OnStart() {
         width_ = l->startWidth;
         l->SetSortingLayer(sortingLayer);
         l->sortingOrder = sortingOrder;
+        engine::GameObject& child = scene().CreateObject("Core", &gameObject());
+        engine::LineRenderer& c = child.AddComponent<engine::LineRenderer>();
+        c.SetPositionCount(bend + 2);
+        c.SetSortingLayer(sortingLayer);
+        c.sortingOrder = sortingOrder + 1;
+        core = &c;
     }
     ParticleEffect::KeepWithBoard(gameObject());
 }
@@ -60,7 +66,8 @@ void Lightning::Draw() {
     engine::LineRenderer* l = line.get();
     if (!l) return;
     const float strength = std::clamp(transform().localScale().x, 0.0f, 1.0f);
-    l->startColor = l->endColor = engine::Color(color.r, color.g, color.b, color.a * strength);
+    // The glow lets the pieces under it show through; the core gives the light.
+    l->startColor = l->endColor = engine::Color(color.r, color.g, color.b, color.a * strength * glowOpacity);
     l->startWidth = l->endWidth = width_ * strength;
     l->SetPosition(0, a);
     for (int i = 1; i <= bend; ++i) {
@@ -68,6 +75,12 @@ void Lightning::Draw() {
         l->SetPosition(i, a + (b - a) * f + bendPoint[static_cast<size_t>(i - 1)]);
     }
     l->SetPosition(bend + 1, b);
+    if (engine::LineRenderer* c = core.get()) {
+        const engine::Color light = color + (engine::Color(1.0f) - color) * coreWhiteness;
+        c->startColor = c->endColor = engine::Color(light.r, light.g, light.b, strength);
+        c->startWidth = c->endWidth = coreWidth * strength;
+        c->SetPositions(l->points());
+    }
 }
 
 engine::Routine Lightning::FadeOut() {

@@ -17,6 +17,10 @@ class GameObject;
 // is destroyed or hidden. The bolt's strength is its object's scale x: the
 // fade clip shrinks it, and the line grows thinner and fainter with it (clips
 // colour pictures only, and the line is drawn in world space).
+//
+// Drawn twice along the same path: the object's own line is a wide glow in the
+// bolt's colour, and a child "Core" carries a narrow, near-white line over it,
+// so the bolt reads as light at phone size and on any piece colour.
 class Lightning : public engine::Component {
 public:
     // The ends, as objects: a transform cannot be tracked on its own.
@@ -28,6 +32,10 @@ public:
     std::string sortingLayer = "Effects";
     int sortingOrder = 0;
     engine::Ref<engine::LineRenderer> line;
+    engine::Ref<engine::LineRenderer> core;
+    float glowOpacity = 0.6f;
+    float coreWidth = 0.05f;    // world units at full strength
+    float coreWhiteness = 0.7f; // share of white mixed into the core's colour
     float distance = 0;
     float lastTime = -100;
     float frequency = 3;

@@ -87,6 +87,9 @@ void AudioAssistant::Shot(std::string_view clip) {
     if (!out) return;
     // One clip needs no draw; drawing anyway would shift every later random pick of the board.
     const size_t pick = clips.size() == 1 ? 0 : static_cast<size_t>(engine::Random::Range(0, static_cast<int>(clips.size())));
+    // The player's effects switch ("Effects" 0 is off). Checked after the pick, so the game's
+    // random draws are the same with effects on or off.
+    if (const engine::Preferences* store = Store(); store && store->GetInt("Effects", 1) == 0) return;
     out->PlayEffect(clips[pick], 1.0f, entry->first);
 }
 

@@ -157,21 +157,21 @@ void TargetDescriptionDisplay::OnEnable() {
     std::string goal;
     switch (level->target) {
         case FieldTarget::Score:
-            goal = "You should to get " + std::to_string(level->firstStarScore) + " score points.";
+            goal = "Score " + std::to_string(level->firstStarScore) + " points.";
             break;
-        case FieldTarget::Jelly: goal = "You should to destroy all jellies in this level."; break;
-        case FieldTarget::Block: goal = "You should to destroy all blocks in this level."; break;
-        case FieldTarget::Color: goal = "You should to destroy the certain count of chips of certain color"; break;
-        case FieldTarget::SugarDrop: goal = "You should to drop all sugar chips"; break;
+        case FieldTarget::Jelly: goal = "Clear all the jelly."; break;
+        case FieldTarget::Block: goal = "Break all the blocks."; break;
+        // The colours are dealt when the board is built; the goal on the play screen shows them.
+        case FieldTarget::Color: goal = "Clear as many pieces of each colour as the goal shows."; break;
+        case FieldTarget::SugarDrop: goal = "Bring all the sweets down."; break;
     }
     std::string limit;
     switch (level->limitation) {
         case Limitation::Time:
-            limit = "You have only " + Timer::ToTimerFormat(static_cast<float>(level->duraction)) +
-                    " of time for doing this.";
+            limit = "You have " + Timer::ToTimerFormat(static_cast<float>(level->duraction)) + ".";
             break;
         case Limitation::Moves:
-            limit = "You have only " + std::to_string(level->moveCount) + " moves for doing this.";
+            limit = "You have " + std::to_string(level->moveCount) + (level->moveCount == 1 ? " move." : " moves.");
             break;
     }
     Show(text, *this, goal + " " + limit);

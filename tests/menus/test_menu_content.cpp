@@ -178,6 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BackCase{"MapToMainMenu", {"LevelList"}, "MainMenu"},
                     BackCase{"PlayToPause", {"Field"}, "Pause"},
                     BackCase{"ShopToWhereItWasOpened", {"Field", "Store"}, "Field"},
+                    BackCase{"SettingsToWhereItWasOpened", {"Field", "Pause", "Settings"}, "Pause"},
                     BackCase{"PauseMenuStays", {"Field", "Pause"}, "Pause"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -196,6 +196,19 @@ TEST_F(Combinations, TwoColourBombsClearEveryColour) {
     EXPECT_EQ(session().matching(), 0);
 }
 
+// Two colour bombs are the biggest move of the game, and the player waits through all of it:
+// from the swap until every bomb it spread has gone off and the board is free to refill,
+// under 2 s of play. (The refill itself is the board's ordinary fall.)
+TEST_F(Combinations, TwoColourBombsAreOverWithinTwoSeconds) {
+    BuildBoard(9, 9);
+    Place(4, 4, Powerup::ColorBomb);
+    Place(5, 4, Powerup::ColorBomb);
+    const double start = scene().time().time();
+    SwapAndStart({4, 4}, Side::Right);
+    ASSERT_TRUE(RunUntil([&] { return session().matching() == 0 && Effect() == nullptr && scene().FindObjectsOfType<ColorBomb>().empty(); }, 600));
+    EXPECT_LT(scene().time().time() - start, 2.0) << "seconds from the swap";
+}
+
 TEST_F(Combinations, AHitOnTheWaitingEffectLeavesItAliveAndTheBoardFree) {
     BuildBoard(5, 5);
     Place(1, 2, Powerup::ColorBomb);

@@ -56,8 +56,18 @@ TEST_F(Effects, ABoltSpacesItsBendsEvenlyBetweenItsEnds) {
     ASSERT_EQ(line.positionCount(), 5);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(line.GetPosition(i), Vector3(static_cast<float>(i), 0, 0)) << i;
     EXPECT_EQ(bolt.bendPoint.size(), 3u);
-    EXPECT_EQ(line.startColor, engine::Color(0.2f, 0.4f, 1, 1));
     EXPECT_EQ(line.sortingLayerName(), bolt.sortingLayer);
+    // It reads at phone size: a glow of the bolt's colour at least a quarter of a cell (0.7)
+    // wide, under a narrower core along the same path that is lighter than the colour.
+    EXPECT_EQ(glm::vec3(line.startColor), glm::vec3(0.2f, 0.4f, 1));
+    EXPECT_GE(line.startWidth, 0.7f / 4);
+    ASSERT_TRUE(bolt.core);
+    const engine::LineRenderer& core = *bolt.core;
+    EXPECT_EQ(core.points(), line.points());
+    EXPECT_LT(core.startWidth, line.startWidth);
+    EXPECT_GT(core.startColor.r + core.startColor.g + core.startColor.b, 0.2f + 0.4f + 1 + 0.9f);
+    EXPECT_EQ(core.startColor.a, 1.0f);
+    EXPECT_GT(core.sortingOrder, line.sortingOrder) << "the core is drawn over its glow";
     EXPECT_EQ(bolt.gameObject().parent(), Slots()) << "it goes with the board";
     EXPECT_FLOAT_EQ(bolt.distance, 4);
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <functional>
 #include <stdexcept>
@@ -61,6 +62,8 @@ std::string Name(const ResumeCase& c) {
     const char* wait[] = {"OneFrame", "ZeroSeconds", "TenthOfASecond"};
     return std::string(where[int(c.where)]) + "_" + wait[int(c.wait)] + "_speed" + std::to_string(int(c.speed));
 }
+// Test names carry this instead of the case's bytes.
+void PrintTo(const ResumeCase& c, std::ostream* out) { *out << Name(c); }
 
 Routine Waiter(WaitChoice choice, const engine::Time* time, uint64_t* resumedAt) {
     switch (choice) {
@@ -417,6 +420,7 @@ struct FailureCase {
     Thrower thrower;
     bool caught;
 };
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name << (c.caught ? ", caught" : ", not caught"); }
 
 class RoutineFailureTest : public RoutineTest, public testing::WithParamInterface<FailureCase> {};
 

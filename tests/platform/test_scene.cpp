@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <algorithm>
 #include <functional>
@@ -365,6 +366,7 @@ struct DyingParentCase {
     Attach attach;
     Hook hook;
 };
+void PrintTo(const DyingParentCase& c, std::ostream* out) { *out << c.name; }
 
 class DyingParentTest : public SceneTest, public testing::WithParamInterface<DyingParentCase> {};
 

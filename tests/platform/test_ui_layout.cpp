@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -67,6 +68,7 @@ struct LinearCase {
     std::vector<Vector2> childSizes;
     Vector2 preferred;
 };
+void PrintTo(const LinearCase& c, std::ostream* out) { *out << c.name; }
 
 class UiLinearLayoutTest : public ui_testing::UiTest, public testing::WithParamInterface<LinearCase> {};
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -81,6 +82,7 @@ struct ClickCase {
     bool hideBeforeRelease;
     int clicks;
 };
+void PrintTo(const ClickCase& c, std::ostream* out) { *out << c.name; }
 
 class UiClickTest : public ui_testing::UiTest, public testing::WithParamInterface<ClickCase> {};
 

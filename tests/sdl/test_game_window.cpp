@@ -30,6 +30,10 @@
 #include "platform/sdl/SdlBackend.hpp"
 #include "platform/sdl/SvgPictures.hpp"
 #include "platform/ui/Button.hpp"
+#include "platform/ui/RectTransform.hpp"
+#include "pieces/Lightning.hpp"
+#include "board/Chip.hpp"
+#include "board/Slot.hpp"
 #include "session/ControlAssistant.hpp"
 #include "session/SessionAssistant.hpp"
 
@@ -94,6 +98,7 @@ public:
     }
 
     bool open() const { return backend_->isOpen(); }
+    int pixelHeight() const { return backend_->pixelHeight(); }
     engine::Scene& scene() { return *scene_; }
 
     void Frames(int n) {
@@ -209,6 +214,69 @@ TEST(GameWindowPictures, EachWallLiesOnTheEdgeBetweenItsTwoCells) {
         int tenths = 0;
         for (int t : covered[e]) tenths += t;
         EXPECT_GE(tenths, 7) << "the wall " << names[e] << " covers " << tenths << " tenths of its edge";
+    }
+}
+
+int Brightness(SDL_Color c) { return c.r + c.g + c.b; }
+
+// The score bar's stars stand on the dark head-up plate: before the score reaches them they
+// must still show, as a light outline, not as dark shapes lost on the plate.
+TEST(GameWindowPictures, TheScoreBarsEmptyStarsShowOnTheDarkPlate) {
+    GameWindow window(540, 960, {WallLevel(false)});
+    ASSERT_TRUE(window.StartLevel(1));
+    Shot shot = window.Screenshot();
+    ASSERT_TRUE(shot.surface);
+    int stars = 0;
+    std::function<void(engine::GameObject&)> walk = [&](engine::GameObject& o) {
+        if (!o.activeInHierarchy()) return;
+        if (o.name() == "Star" && o.parent() && o.parent()->name().rfind("Notch", 0) == 0) {
+            ++stars;
+            const engine::Rect r = o.GetComponent<engine::RectTransform>()->screenRect();
+            // The cream notch the star stands on is no part of the star.
+            const engine::Rect notch = o.parent()->GetComponent<engine::RectTransform>()->screenRect();
+            long light = 0, all = 0;
+            for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max().y); ++y)
+                for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max().x); ++x) {
+                    if (x >= notch.min.x - 1 && x <= notch.max().x + 1) continue;
+                    ++all;
+                    light += Brightness(shot.At(x, window.pixelHeight() - 1 - y)) > 560;
+                }
+            EXPECT_GT(light, all / 12) << o.parent()->name() << ": " << light << " light pixels of " << all;
+        }
+        for (engine::GameObject* child : o.children()) walk(*child);
+    };
+    for (engine::GameObject* root : window.scene().roots()) walk(*root);
+    EXPECT_EQ(stars, 3);
+}
+
+// A colour bomb's bolt must read on a phone: a band a good share of a cell wide, with a core
+// clearly lighter than the bolt's colour, not a thin line of that colour.
+TEST(GameWindowPictures, ABoltIsAWideGlowWithALightCore) {
+    GameWindow window(540, 960, {WallLevel(false)});
+    ASSERT_TRUE(window.StartLevel(1));
+    Shot bare = window.Screenshot();
+    engine::GameObject& from = FieldAssistant::main->GetSlot(0, 2)->gameObject();
+    engine::GameObject& to = FieldAssistant::main->GetSlot(4, 2)->gameObject();
+    Lightning& bolt = *Lightning::CreateLightning(3, &from, &to, Chip::colors[0]);
+    bolt.frequency = 0;  // a straight bolt: its bends keep their first, zero, offsets
+    window.Frames(2);
+    Shot lit = window.Screenshot();
+    ASSERT_TRUE(bare.surface && lit.surface);
+    const float cell = window.CellPixel(3, 2).x - window.CellPixel(2, 2).x;
+    const SDL_Color colour{static_cast<Uint8>(Chip::colors[0].r * 255), static_cast<Uint8>(Chip::colors[0].g * 255),
+                           static_cast<Uint8>(Chip::colors[0].b * 255), 255};
+    // Across the bolt on the edges between cells, where the tiles under it are plain.
+    for (const float across : {1.5f, 2.5f}) {
+        const engine::Vector2 at = window.CellPixel(across, 2);
+        const int x = static_cast<int>(at.x);
+        int band = 0, brightest = 0;
+        for (int y = static_cast<int>(at.y - cell); y < static_cast<int>(at.y + cell); ++y) {
+            if (Distance(bare.At(x, y), lit.At(x, y)) <= 40) continue;
+            ++band;
+            brightest = std::max(brightest, Brightness(lit.At(x, y)));
+        }
+        EXPECT_GE(band, cell / 5) << "the bolt is " << band << " px wide on a " << cell << " px cell";
+        EXPECT_GT(brightest, Brightness(colour) + 150) << "no light core";
     }
 }
 

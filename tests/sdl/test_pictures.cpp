@@ -108,7 +108,7 @@ double OpaqueShare(const engine::Image& image) {
 
 // The screens ask for these by name; a missing one would draw as a plain quad.
 const char* const kInterface[] = {
-    "Star", "StarEmpty", "Button", "Panel", "Background", "Coin", "Lock", "IconPause", "IconPlay", "IconMusic",
+    "Star", "StarEmpty", "StarHudEmpty", "Button", "Panel", "Background", "Coin", "Lock", "IconPause", "IconPlay", "IconMusic",
     "IconMusicOff", "IconSound", "IconSoundOff", "IconBack", "IconClose", "IconRestart", "IconShop", "IconMap",
     "BoosterExtraTime", "BoosterExtraMoves", "BoosterCut", "BoosterFreeBombs", "BoosterSwitch", "BoosterShake",
     "BoosterFinger", "ButtonGreen", "ButtonBlue", "ButtonPink", "ButtonGrey", "PanelHeader", "LevelNode",
@@ -246,6 +246,29 @@ TEST(Pictures, TheThreeBombKindsOfAColourDiffer) {
             for (size_t j = i + 1; j < 4; ++j)
                 EXPECT_GT(SilhouetteDifference(*Pictures().Find(ids[i]), *Pictures().Find(ids[j])), 0.03) << ids[i] << " vs " << ids[j];
     }
+}
+
+// At a phone's cell size a bomb must still show its gem's colour: light bars and glints on top
+// may not wash the middle of the piece out to white (a yellow cross bomb read as a white blob).
+TEST(Pictures, EveryBombKeepsItsColourInTheMiddle) {
+    const auto whiteShare = [](const engine::Image& image) {
+        size_t white = 0, seen = 0;
+        const int r = image.width / 4;
+        for (int y = image.height / 2 - r; y < image.height / 2 + r; ++y)
+            for (int x = image.width / 2 - r; x < image.width / 2 + r; ++x) {
+                const uint8_t* p = image.At(x, y);
+                if (p[3] < 128) continue;
+                ++seen;
+                white += p[0] > 225 && p[1] > 225 && p[2] > 205;
+            }
+        return seen ? static_cast<double>(white) / static_cast<double>(seen) : 1.0;
+    };
+    // A colour bomb's white emblem is what it is known by; the others show their gem.
+    for (const char* kind : {"SimpleBomb", "CrossBomb"})
+        for (const std::string& colour : FieldAssistant::chipTypes) {
+            const std::string id = kind + colour;
+            EXPECT_LT(whiteShare(*Pictures().Find(id)), 0.2) << id;
+        }
 }
 
 // Jelly layers must be told apart at a glance, not by comparing two shades of pink:

@@ -8,6 +8,7 @@
 #include "content/AudioContent.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/MemoryPreferences.hpp"
+#include "platform/Random.hpp"
 #include "platform/Renderers.hpp"
 #include "platform/Services.hpp"
 #include "session/AudioAssistant.hpp"
@@ -75,6 +76,29 @@ TEST_F(AudioTest, ANameSoundsOncePerWindowAndAgainInTheNext) {
     EXPECT_EQ(audio().CountOf("ChipCrush"), 2u);
     ASSERT_FALSE(audio().recent().empty());
     EXPECT_FLOAT_EQ(audio().recent().back().volume, 1.0f);
+}
+
+// The effects switch silences effects, not the game: the same random draws are made either
+// way, so a play goes the same with the sound off.
+TEST_F(AudioTest, TheEffectsSwitchSilencesEffectsAndLeavesTheDrawsAlone) {
+    AudioAssistant& a = AddAudio();
+    a.chipCrush = {"A", "B", "C"};
+    RunFrame();
+    auto play = [&](int effects) {
+        preferences.SetInt("Effects", effects);
+        engine::Random::Seed(3);
+        const size_t before = audio().CountOf("ChipCrush");
+        for (int i = 0; i < 5; ++i) {
+            AudioAssistant::Shot("ChipCrush");
+            RunFrames(3);
+        }
+        return std::make_pair(audio().CountOf("ChipCrush") - before, engine::Random::Range(0, 1000000));
+    };
+    const auto on = play(1);
+    const auto off = play(0);
+    EXPECT_EQ(on.first, 5u);
+    EXPECT_EQ(off.first, 0u) << "an effect sounded with effects off";
+    EXPECT_EQ(on.second, off.second) << "the next draw differs: the switch changed the game";
 }
 
 // The window is 0.05 s: at 60 frames a second a name asked for every frame

@@ -272,14 +272,11 @@ TEST_F(HudTest, TheTargetDescriptionNamesTheGoalAndTheLimit) {
     level.moveCount = 25;
     level.duraction = 90;
     const DescriptionCase cases[] = {
-        {FieldTarget::Score, Limitation::Moves, "You should to get 1500 score points. You have only 25 moves for doing this."},
-        {FieldTarget::Jelly, Limitation::Time,
-         "You should to destroy all jellies in this level. You have only 01:30 of time for doing this."},
-        {FieldTarget::Block, Limitation::Moves,
-         "You should to destroy all blocks in this level. You have only 25 moves for doing this."},
-        {FieldTarget::Color, Limitation::Time,
-         "You should to destroy the certain count of chips of certain color You have only 01:30 of time for doing this."},
-        {FieldTarget::SugarDrop, Limitation::Moves, "You should to drop all sugar chips You have only 25 moves for doing this."},
+        {FieldTarget::Score, Limitation::Moves, "Score 1500 points. You have 25 moves."},
+        {FieldTarget::Jelly, Limitation::Time, "Clear all the jelly. You have 01:30."},
+        {FieldTarget::Block, Limitation::Moves, "Break all the blocks. You have 25 moves."},
+        {FieldTarget::Color, Limitation::Time, "Clear as many pieces of each colour as the goal shows. You have 01:30."},
+        {FieldTarget::SugarDrop, Limitation::Moves, "Bring all the sweets down. You have 25 moves."},
     };
     TargetDescriptionDisplay& display = Labelled<TargetDescriptionDisplay>("Description");
     for (const DescriptionCase& c : cases) {
