@@ -65,7 +65,7 @@ struct SignedClient {
         members["amount"] = amount;
         members["card_number"] = "4111111111114242";
         members["country"] = "US";
-        members["cvc"] = "737";
+        members["cvc"] = "7Z3";  // not digits alone: three digits turn up by chance among the store's own
         members["year"] = "2031";
         members["month"] = "07";
         members["first_name"] = "Ada";
