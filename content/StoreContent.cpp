@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "content/UiKit.hpp"
+#include "menus/Shop.hpp"
 #include "payments/CustomScroll.hpp"
 #include "payments/DurideCreditCard.hpp"
 #include "payments/PaymentCtrl.hpp"
@@ -557,6 +558,12 @@ void BuildCoinStore(engine::Scene& scene, const CoinStoreOptions& options) {
 
     GameObject& controllers = scene.CreateObject("PaymentCtrl");
     PaymentCtrl& web = controllers.AddComponent<PaymentCtrl>();
+    // The overlays lie over the pages: the back key closes them, not the page below.
+    if (Shop* shop = Shop::Main)
+        shop->backKeyTaken = [ctrl = engine::Ref<PaymentCtrl>(web)] {
+            const PaymentCtrl* c = ctrl.get();
+            return c && c->OwnsBackKey();
+        };
     for (const PackLinks& p : store.packs) {
         PaymentCtrl::PayCapsule capsule;
         capsule.payBtn = p.buy;

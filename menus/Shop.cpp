@@ -273,6 +273,7 @@ void Shop::OnUpdate() {
 }
 
 void Shop::BackKey() {
+    if (backKeyTaken && backKeyTaken()) return;
     UIServer* server = UIServer::main;
     // The back key is the player's: dropped during a page transition like a
     // tap, so a press while the start screen animates away does not quit.

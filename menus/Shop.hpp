@@ -52,6 +52,9 @@ public:
     engine::Ref<engine::GameObject> StartScreen, ShopScreen, LevelList, LevelSelected, Field, PauseMenu, SettingsPopup;
     // What the back key on the start screen calls; the app sets it.
     std::function<void()> quitApplication;
+    // Whether something over the pages (the payment overlays) takes this frame's
+    // back key; the builder of that screen sets it.
+    std::function<bool()> backKeyTaken;
 
     int GetItem(int numberIndex) const;
     // Without a lower bound: callers test GetItem first.

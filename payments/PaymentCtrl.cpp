@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "menus/Shop.hpp"
+#include "payments/DurideCreditCard.hpp"
 #include "payments/PageAddress.hpp"
 #include "payments/PaymentCtrlCredit.hpp"
 #include "payments/PaymentProtocol.hpp"
 #include "payments/PaymentReplies.hpp"
+#include "payments/TimePicker.hpp"
 #include "platform/Crypto.hpp"
 #include "platform/Device.hpp"
 #include "platform/GameObject.hpp"
@@ -175,6 +177,10 @@ void PaymentCtrl::OnUpdate() {
     retiredViews_.clear();
     const engine::Input* input = engine::Services::main ? engine::Services::main->input : nullptr;
     if (!input) return;
+    if (input->GetKeyUp(engine::Key::Escape) && AnyOverlayShown()) {
+        backKeyFrame_ = scene().time().frameCount() + 1;
+        CloseTopOverlay();
+    }
     if (config.developerKeys && input->GetKeyDown(engine::Key::F1)) {
         if (engine::Preferences* store = Store()) store->DeleteAll();
         engine::Log::Info(payments::kLog, "F1: every stored setting deleted");
@@ -411,6 +417,59 @@ engine::Routine PaymentCtrl::Recovery() {
         if (record->attempts >= kRecoveryAttempts) record->state = OrderState::GivenUp;
         PaymentOrderBook::Put(*store, *record);
     }
+}
+
+// ---- Back key ----
+
+namespace {
+bool Up(const engine::Ref<engine::GameObject>& object) {
+    const engine::GameObject* o = object.get();
+    return o && o->activeInHierarchy();
+}
+
+engine::Ref<engine::GameObject> PickerObject() {
+    const DurideCreditCard* form = DurideCreditCard::instance;
+    TimePicker* picker = form ? form->timePicker.get() : nullptr;
+    return picker ? engine::Ref<engine::GameObject>(&picker->gameObject()) : engine::Ref<engine::GameObject>();
+}
+}  // namespace
+
+bool PaymentCtrl::AnyOverlayShown() const {
+    const PaymentCtrlCredit* card = GetComponent<PaymentCtrlCredit>();
+    return Up(waitingObj) || Up(depositFailObj) || Up(paymentPanel) || Up(PickerObject()) ||
+           (card && Up(card->creditCardPanel)) || Up(payPanelObj) || Up(storeObj);
+}
+
+bool PaymentCtrl::OwnsBackKey() const {
+    if (!isActiveAndEnabled()) return false;  // nobody would close them: the page below may act
+    return backKeyFrame_ == scene().time().frameCount() + 1 || AnyOverlayShown();
+}
+
+void PaymentCtrl::CloseTopOverlay() {
+    // A running flow's waiting overlay stays until its reply: the key only goes no further.
+    // Without a flow nothing will hide it, so the key does.
+    if (Up(waitingObj)) {
+        if (!FlowRunning()) Show(waitingObj, false);
+        return;
+    }
+    if (Up(depositFailObj)) return Show(depositFailObj, false);
+    if (Up(paymentPanel)) {
+        if (closeAction) {
+            const auto action = closeAction;
+            action();
+        } else {
+            Show(paymentPanel, false);
+        }
+        return;
+    }
+    if (const auto picker = PickerObject(); Up(picker)) {
+        if (auto* p = picker->GetComponent<TimePicker>()) p->CloseAction();
+        return;
+    }
+    if (PaymentCtrlCredit* card = GetComponent<PaymentCtrlCredit>(); card && Up(card->creditCardPanel))
+        return Show(card->creditCardPanel, false);
+    if (Up(payPanelObj)) return Show(payPanelObj, false);
+    Show(storeObj, false);
 }
 
 // ---- Contact mail ----

@@ -107,6 +107,14 @@ public:
     // Whether the address is the service's return or cancel page.
     bool IsCloseAddress(const std::string& url) const;
 
+    // The back key (Escape, on its release) while a payment overlay is up closes the topmost
+    // one: the failure panel, the open page (as its close button), the expiry picker, the card
+    // form, the purchase panel, the coin store. A running flow's waiting overlay keeps the key
+    // and stays (one left up with no flow goes). The pages' own back key asks this first and
+    // leaves the key alone when true: an overlay is up, or one was closed by this frame's key
+    // (whichever of the two reads it first).
+    bool OwnsBackKey() const;
+
     // The contact mail's address, as handed to the device.
     std::string ContactMailUrl() const;
 
@@ -136,6 +144,8 @@ private:
     uint64_t OpenPage(const std::string& url);
     bool PageOpen(uint64_t page) const { return page != 0 && page == openPage_ && currentWebView != nullptr; }
     void OpenContactMail();
+    bool AnyOverlayShown() const;
+    void CloseTopOverlay();
     void ShowBalance();
     engine::Routine Recovery();
     void EnsurePlayerId();
@@ -145,6 +155,7 @@ private:
     uint64_t openPage_ = 0;
     uint64_t nextPage_ = 0;
     int64_t lastOrderId_ = 0;
+    uint64_t backKeyFrame_ = 0;  // frame number + 1 of the last back key the overlays took; 0: none
     std::vector<std::unique_ptr<engine::WebView>> retiredViews_;
     engine::RoutineHandle recoveryCoroutine_;
 };

@@ -141,7 +141,7 @@ void PaymentTest::BuildScene(const PaymentConfig& config, int) {
     services = &scene().CreateObject("Services").AddComponent<engine::Services>();
     services->preferences = store;
     services->input = &backend().input();
-    services->http = &http;
+    services->http = httpClient;
     services->webViews = &views;
     services->device = &device;
 
@@ -228,6 +228,7 @@ void PaymentTest::BuildScene(const PaymentConfig& config, int) {
     form->timePicker = picker;
     pickerObject.SetActive(false);
 
+    if (beforeFirstFrame) beforeFirstFrame(*ctrl);
     RunFrame();
 }
 

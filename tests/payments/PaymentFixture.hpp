@@ -91,10 +91,14 @@ protected:
     engine::MemoryPreferences prefs;
     engine::Preferences* store = &prefs;  // what the scene's services use; set before Build
     engine::ScriptedHttpClient http;
+    engine::HttpClient* httpClient = &http;  // what the scene's services use; set before Build
     engine::ScriptedWebViews views;
     engine::RecordedDevice device{"Test Phone", "1.2.3"};
     int64_t nowMs = 1767225600000;  // 2026-01-01 00:00:00 UTC when the scene began
     int localYear = 2031;
+
+    // Runs on the new controller before the first frame (settings the app sets then).
+    std::function<void(PaymentCtrl&)> beforeFirstFrame;
 
     engine::Services* services = nullptr;
     Shop* shop = nullptr;

@@ -356,3 +356,27 @@ TEST_F(StoreContent, PacksThatCannotBeSoldAreLeftOutAndNamed) {
 }
 
 }  // namespace
+
+// The back key closes the topmost payment overlay, one a press, and only then the page.
+TEST_F(StoreContent, TheBackKeyClosesTheOverlaysBeforeThePage) {
+    Build();
+    OpenStorePage();
+    Tap(web().storeBtn.get());
+    Tap(web().payCapsuleArray[2].payBtn.get());
+    ASSERT_TRUE(web().payPanelObj->activeSelf());
+    auto back = [&] {
+        backend().KeyDown(engine::Key::Escape);
+        RunFrame();
+        backend().KeyUp(engine::Key::Escape);
+        RunFrames(30);
+    };
+    back();
+    EXPECT_FALSE(web().payPanelObj->activeSelf());
+    EXPECT_TRUE(web().storeObj->activeSelf());
+    EXPECT_EQ(page(), "Store");
+    back();
+    EXPECT_FALSE(web().storeObj->activeSelf());
+    EXPECT_EQ(page(), "Store") << "the key that closed the coin store does not also leave the page";
+    back();
+    EXPECT_NE(page(), "Store");
+}
