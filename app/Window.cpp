@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "app/PaymentServices.hpp"
 #include "app/Sounds.hpp"
@@ -20,25 +21,13 @@
 #include "platform/Services.hpp"
 #include "platform/sdl/SdlBackend.hpp"
 #include "platform/sdl/SvgPictures.hpp"
+#include "sim/RunOptions.hpp"
 
 #ifndef TESSAROO_CONTENT_DIR
 #define TESSAROO_CONTENT_DIR "content"
 #endif
 
 namespace {
-
-std::optional<ScenarioScript> ReadScript(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot read the script " + file.string();
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto script = ScenarioScript::Parse(text.str(), error);
-    if (!script) error = file.string() + ": " + error;
-    return script;
-}
 
 bool WriteText(const std::filesystem::path& file, const std::string& text) {
     std::ofstream out(file, std::ios::binary);
@@ -68,9 +57,17 @@ int RunWindow(const std::vector<LevelProfile>& levels, engine::Preferences& pref
     std::optional<ScenarioScript> script;
     if (run.script) {
         std::string error;
-        script = ReadScript(*run.script, error);
+        script = ScenarioScript::Load(*run.script, error);
         if (!script) {
             std::cerr << "tessaroo: " << error << "\n";
+            return 2;
+        }
+    }
+    // Outputs are checked before the play, so that an unwritable one does not lose it at the end.
+    for (const auto& [option, file] : {std::pair{"--report", run.report}, std::pair{"--record", run.record}}) {
+        if (!file) continue;
+        if (const std::string error = CheckWritable(*file); !error.empty()) {
+            std::cerr << "tessaroo: " << option << ": " << error << "\n";
             return 2;
         }
     }
@@ -155,7 +152,9 @@ int RunWindow(const std::vector<LevelProfile>& levels, engine::Preferences& pref
         if (run.report) {
             nlohmann::ordered_json report = player->report();
             report["final"] = player->State(*scene);
-            if (!WriteText(*run.report, report.dump(2) + "\n")) {
+            // Text the play shows may hold bytes that are not UTF-8: replaced, not an abort without a report.
+            if (!WriteText(*run.report,
+                           report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n")) {
                 std::cerr << "tessaroo: cannot write " << run.report->string() << "\n";
                 status = 1;
             }

@@ -1,5 +1,6 @@
 #include "app/WindowScript.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -96,7 +97,6 @@ void WindowScript::Expand(const ScenarioCommand& c) {
             return Outcome::Done;
         };
     };
-    auto frame = [](engine::Scene&, std::deque<Step>&) { return Outcome::Done; };
     switch (c.kind) {
         case K::Press: Add(pointer(Kind::PointerDown)); break;
         case K::Move: Add(pointer(Kind::PointerMove)); break;
@@ -134,8 +134,13 @@ void WindowScript::Expand(const ScenarioCommand& c) {
             break;
         case K::WaitFrames:
         case K::WaitSeconds: {
-            const int frames = c.kind == K::WaitFrames ? c.frames : static_cast<int>(c.seconds * 60.0 + 0.5);
-            for (int i = 0; i < frames; ++i) Add(frame);
+            // One step that counts its frames down: a long wait costs no memory, and the
+            // window's frame limit can stop it.
+            auto left = std::make_shared<int>(WaitFrames(c));
+            Add([left](engine::Scene&, std::deque<Step>&) {
+                if (*left <= 0) return Outcome::Instant;
+                return --*left > 0 ? Outcome::Again : Outcome::Done;
+            });
             break;
         }
         case K::Rest:
@@ -255,9 +260,11 @@ InputRecorder::InputRecorder(engine::SdlBackend& backend, uint32_t seed) : backe
     backend_.SetInputListener([this](const engine::SdlBackend::InputEvent& e) {
         ScenarioCommand c;
         c.screen = c.hasPoint = true;
-        // Tenths of a reference pixel are finer than any press needs.
-        c.x = std::round(e.point.x * kReferenceWidth / static_cast<float>(backend_.pixelWidth()) * 10) / 10;
-        c.y = std::round(e.point.y * kReferenceHeight / static_cast<float>(backend_.pixelHeight()) * 10) / 10;
+        // Tenths of a reference pixel are finer than any press needs; a point far off a tiny
+        // window is kept within what the parser takes back.
+        const float far = static_cast<float>(ScenarioLimits::farthestPoint);
+        c.x = std::clamp(std::round(e.point.x * kReferenceWidth / static_cast<float>(backend_.pixelWidth()) * 10) / 10, -far, far);
+        c.y = std::clamp(std::round(e.point.y * kReferenceHeight / static_cast<float>(backend_.pixelHeight()) * 10) / 10, -far, far);
         switch (e.kind) {
             case Kind::PointerDown:
                 pendingMove_.reset();
@@ -299,11 +306,13 @@ void InputRecorder::EndFrame() {
 // Played back, each command runs a frame of its own after the frame that starts the
 // game; the frames between are waits.
 void InputRecorder::WaitUntil(ScenarioScript& script, int64_t frame, int64_t last) {
-    if (frame <= last + 1) return;
-    ScenarioCommand wait;
-    wait.kind = ScenarioCommand::Kind::WaitFrames;
-    wait.frames = static_cast<int>(frame - last - 1);
-    script.commands.push_back(wait);
+    // In waits the parser takes back: a day at most each.
+    for (int64_t left = frame - last - 1; left > 0; left -= ScenarioLimits::longestWaitFrames) {
+        ScenarioCommand wait;
+        wait.kind = ScenarioCommand::Kind::WaitFrames;
+        wait.frames = static_cast<int>(std::min<int64_t>(left, ScenarioLimits::longestWaitFrames));
+        script.commands.push_back(wait);
+    }
 }
 
 void InputRecorder::Add(const ScenarioCommand& c) {

@@ -17,6 +17,7 @@
 #include "board/LevelFile.hpp"
 #include "board/LevelProfile.hpp"
 #include "platform/DataFolder.hpp"
+#include "platform/DataFolderLock.hpp"
 #include "platform/Random.hpp"
 #include "platform/SqlitePreferences.hpp"
 #include "tools/sandbox/SandboxCommand.hpp"
@@ -188,6 +189,20 @@ int main(int argc, char** argv) {
 
     // Saved progress and settings; a damaged store is moved aside and reported by the store itself.
     const std::filesystem::path dataFolder = options.data ? *options.data : engine::UserDataFolder("tessaroo");
+    // One game per data folder, taken before the store opens and held to the end.
+    std::optional<engine::DataFolderLock> folderLock;
+    std::string lockError;
+    switch (engine::DataFolderLock::Acquire(dataFolder, folderLock, lockError)) {
+        case engine::DataFolderLock::Outcome::Held: break;
+        case engine::DataFolderLock::Outcome::HeldElsewhere:
+            std::cerr << "tessaroo: the game is already running with the data folder '" << dataFolder.string()
+                      << "'; close it first, or start this one with --data DIR\n";
+            return 1;
+        case engine::DataFolderLock::Outcome::Unavailable:
+            // Such a folder cannot be saved to either; the store says so to the player.
+            std::cerr << "tessaroo: warning: " << lockError << "; another game on this folder is not kept out\n";
+            break;
+    }
     engine::SqlitePreferences preferences(dataFolder / "preferences.sqlite3");
 
     const LevelSetResult set = LoadLevelSet(options.levels / "manifest.json");

@@ -14,6 +14,7 @@
 #include "platform/Animation.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Scene.hpp"
+#include "platform/ui/SaveProblemBanner.hpp"
 #include "platform/ui/Canvas.hpp"
 #include "platform/ui/EventSystem.hpp"
 #include "platform/ui/RectTransform.hpp"
@@ -137,6 +138,17 @@ void BuildMenus(engine::Scene& scene, const std::string& dataFolder) {
     boosterPage("CutPage", "Tap a piece to knock it off the board").AddComponent<BoosterCut>();
     boosterPage("FingerPage", "Tap a piece to make it a bomb").AddComponent<BoosterFinger>();
     boosterPage("SwitchPage", "Swap two neighbours, match or not").AddComponent<BoosterSwitch>();
+
+    // Over every page and never one of them: the player is told once when progress cannot be saved.
+    GameObject& saveCanvas = scene.CreateObject("SaveStatusUI");
+    // Above the pages and the payment screens.
+    saveCanvas.AddComponent<engine::Canvas>().sortingOrder = 20;
+    GameObject& saveStatus = kit::Node(scene, saveCanvas, "SaveStatus", kit::Top({0, -40}, {1000, 80}));
+    engine::SaveProblemBanner& saveBanner = saveStatus.AddComponent<engine::SaveProblemBanner>();
+    GameObject& strip = kit::Node(scene, saveStatus, "Strip", kit::Centre({0, 0}, {1000, 80}));
+    kit::Picture(strip, "PanelHeader", kit::colour::kViolet, true);
+    saveBanner.banner = &strip;
+    saveBanner.label = &kit::Caption(scene, strip, "SaveStatusText", "", kit::kSmall, kit::Centre({0, 0}, {960, 70}));
 
     server.defaultPage = "MainMenu";
     server.pages = {

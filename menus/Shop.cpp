@@ -41,6 +41,13 @@ std::vector<std::string_view> SplitAtCommas(std::string_view text) {
     }
 }
 
+// A damaged record can be any length (megabytes): a log line shows its start and its size.
+std::string Excerpt(std::string_view text) {
+    constexpr size_t kShown = 64;
+    if (text.size() <= kShown) return std::string(text);
+    return std::string(text.substr(0, kShown)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 void SetLabel(const engine::Ref<engine::Text>& label, int value) {
     if (engine::Text* text = label.get()) text->text = std::to_string(value);
 }
@@ -197,7 +204,10 @@ void Shop::SaveGame() {
     }
     WriteRecord(*store);
     store->Save();
-    engine::Log::Info("Shop", "Saved");
+    if (const std::string problem = store->SaveProblem(); !problem.empty())
+        engine::Log::Warning("Shop", "the record is kept but not written yet: " + problem);
+    else
+        engine::Log::Info("Shop", "Saved");
 }
 
 bool Shop::WriteRecord(engine::Preferences& store) {
@@ -223,7 +233,7 @@ void Shop::LoadGame() {
     bool damaged = false;
     auto fieldProblem = [&](size_t field, const std::string& what, std::string_view value, const std::string& keeps) {
         engine::Log::Error("Shop", where + ": field " + std::to_string(field + 1) + " (" + what + ") '" +
-                                       std::string(value) + "' is not a whole number; " + keeps);
+                                       Excerpt(value) + "' is not a whole number; " + keeps);
         damaged = true;
     };
 
@@ -242,13 +252,13 @@ void Shop::LoadGame() {
                          "the item keeps " + std::to_string(item.CurrentNumber));
     }
     if (values < NumberItem.size()) {
-        engine::Log::Error("Shop", where + " '" + text + "' holds " + std::to_string(values) + " item counts for " +
+        engine::Log::Error("Shop", where + " '" + Excerpt(text) + "' holds " + std::to_string(values) + " item counts for " +
                                        std::to_string(NumberItem.size()) + " items; field " +
                                        std::to_string(values + 2) + " (item " + std::to_string(values) +
                                        ") on is missing and those items keep their counts");
         damaged = true;
     } else if (values > NumberItem.size()) {
-        engine::Log::Warning("Shop", where + " '" + text + "' holds " + std::to_string(values) + " item counts for " +
+        engine::Log::Warning("Shop", where + " '" + Excerpt(text) + "' holds " + std::to_string(values) + " item counts for " +
                                          std::to_string(NumberItem.size()) + " items; the last " +
                                          std::to_string(values - NumberItem.size()) + " are ignored");
         damaged = true;

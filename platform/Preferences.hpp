@@ -22,10 +22,20 @@ public:
     // Writes between BeginBatch and the outermost CommitBatch land together or
     // not at all; reads in between see them. Batches nest, and only the
     // outermost one commits. RollbackBatch, or a write that fails inside the
-    // batch, drops the whole outermost batch. CommitBatch says whether it landed.
+    // batch, drops the whole outermost batch. CommitBatch says whether the
+    // batch was kept: false means it was dropped; true means it landed, or that
+    // the store holds it, whole and in order, until it can be written
+    // (SaveProblem says which).
     virtual void BeginBatch() = 0;
     virtual bool CommitBatch() = 0;
     virtual void RollbackBatch() = 0;
+
+    // Empty while every change the store kept has been written; otherwise one
+    // short line for the player on why progress is not being saved. Values
+    // stay readable meanwhile, and the store keeps trying.
+    virtual std::string SaveProblem() const { return {}; }
+    // Tries again to write what could not be written yet; cheap when nothing waits.
+    virtual void RetryPendingWrites() {}
 };
 
 // A batch as a value: committed by Commit, rolled back if it goes out of scope

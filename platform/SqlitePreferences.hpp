@@ -7,9 +7,13 @@
 namespace engine {
 
 // Preferences in an SQLite file. Every Set and Delete is committed before it
-// returns (a batch, as one transaction, when it ends), so Save has nothing left to do. A damaged file is renamed aside and
-// replaced by a fresh one; a file that cannot be opened at all makes the store
-// fall back to memory for this run (see docs/preferences.md).
+// returns (a batch, as one transaction, when it ends) whenever the file can be
+// written. When it cannot (disk full, read-only, locked by another program) the
+// change is kept in memory and queued; later writes, Save and
+// RetryPendingWrites try the queue again, in order, one transaction per batch,
+// and never wait for a lock. A damaged file is renamed aside and replaced by a
+// fresh one; a file that cannot be opened at all makes the store fall back to
+// memory for this run (see docs/preferences.md).
 class SqlitePreferences final : public Preferences {
 public:
     explicit SqlitePreferences(std::filesystem::path file);
@@ -28,9 +32,15 @@ public:
     void BeginBatch() override;
     bool CommitBatch() override;
     void RollbackBatch() override;
+    std::string SaveProblem() const override;
+    void RetryPendingWrites() override;
 
-    // False when the file could not be opened and values are kept in memory only.
+    // True when the file is open and every kept change is written to it.
     bool IsPersistent() const;
+    // For tests of what a full disk does: after `count` more statements (each
+    // write and each commit counts), every one fails as a disk error would,
+    // until this is called again. -1: never.
+    void FailAfterWrites(int count);
     const std::filesystem::path& File() const;
 
 private:

@@ -9,12 +9,14 @@
 #include "board/LevelProfile.hpp"
 #include "board/Slot.hpp"
 #include "menus/LevelButton.hpp"
+#include "menus/Shop.hpp"
 #include "menus/UIServer.hpp"
 #include "pieces/Block.hpp"
 #include "pieces/Bombs.hpp"
 #include "pieces/Jelly.hpp"
 #include "pieces/Weed.hpp"
 #include "platform/DebugPanel.hpp"
+#include "platform/Log.hpp"
 #include "platform/Preferences.hpp"
 #include "platform/Random.hpp"
 #include "platform/Scene.hpp"
@@ -269,9 +271,18 @@ void SessionAssistant::ShowWinPopup() {
     isPlaying = false;
     if (engine::Services::main) {
         engine::Preferences& store = engine::Services::main->Prefs();
+        // The progress and the coins of a win land together: a best score
+        // without its completion leaves the next level locked, a completion
+        // without its coins loses them. The shop's own save joins the batch;
+        // the win panel's call to EndGame later finds the play already closed.
+        engine::PreferenceBatch batch(store);
         const std::string key = "Best_Score_" + std::to_string(sessionLevel_);
         if (store.GetInt(key, 0) < score) store.SetInt(key, score);
         store.SetInt("Complete_" + std::to_string(sessionLevel_), 1);
+        if (Shop::Main) Shop::Main->EndGame();
+        if (!batch.Commit())
+            engine::Log::Error("Session", "the win of level " + std::to_string(sessionLevel_) +
+                                              " could not be saved: neither its progress nor its coins are stored");
         store.Save();
     }
     if (FieldCamera::main) FieldCamera::main->HideField();

@@ -1,5 +1,6 @@
 #include "sim/Scenario.hpp"
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -132,7 +133,15 @@ public:
         services.input = &backend_.input();
         backend_.audio().SetClock(&scene_->time());
         BuildGameScene(*scene_, setup.levels);
-        frameLimit_ = static_cast<uint64_t>(setup.limit * 60.0);
+        // Written so that NaN fails too; past these checks the frame counts fit their integers.
+        const std::string longest = std::to_string(static_cast<int>(kLongestPlaySeconds));
+        if (!(setup.limit > 0 && setup.limit <= kLongestPlaySeconds))
+            setupError_ = "the play's limit must be above 0 and at most " + longest + " s";
+        else if (setup.until == ScenarioSetup::Until::Seconds &&
+                 !(setup.seconds >= 0 && setup.seconds <= kLongestPlaySeconds))
+            setupError_ = "the play's length must be from 0 to " + longest + " s";
+        else
+            frameLimit_ = static_cast<uint64_t>(setup.limit * 60.0);
     }
     ~Play() {
         scene_.reset();
@@ -141,6 +150,10 @@ public:
     ScenarioOutcome Run() {
         ScenarioOutcome out;
         out.report["marks"] = ordered_json::array();
+        if (!setupError_.empty()) {
+            out.error = setupError_;
+            return out;
+        }
         if (!Start(out.error)) return out;
         startFrame_ = Frame();
         for (const ScenarioCommand& c : setup_.script.commands) {
@@ -158,7 +171,7 @@ public:
                 if (!RunUntilRest(1.0)) out.error = "the board never came to rest";
                 break;
             case ScenarioSetup::Until::Seconds: {
-                const uint64_t end = startFrame_ + static_cast<uint64_t>(setup_.seconds * 60.0 + 0.5);
+                const uint64_t end = startFrame_ + static_cast<uint64_t>(std::llround(setup_.seconds * 60.0));
                 while (Frame() < end && !OverLimit()) RunFrame();
                 break;
             }
@@ -331,8 +344,8 @@ private:
                 RunFrame();
                 break;
             }
-            case Kind::WaitFrames: RunFrames(c.frames); break;
-            case Kind::WaitSeconds: RunFrames(static_cast<int>(c.seconds * 60.0 + 0.5)); break;
+            case Kind::WaitFrames:
+            case Kind::WaitSeconds: RunFrames(WaitFrames(c)); break;
             case Kind::Rest:
                 if (!RunUntilRest(0.0)) {
                     out.error = "script line " + std::to_string(c.line) + ": the board never came to rest";
@@ -385,6 +398,7 @@ private:
     engine::Vector2 pointer_{0.0f};
     uint64_t frameLimit_ = 0;
     uint64_t startFrame_ = 0;
+    std::string setupError_;
 };
 
 }  // namespace

@@ -22,6 +22,9 @@ struct ScenarioSetup {
     double limit = 900;  // the longest the play may take, in seconds
 };
 
+// The longest play a setup may ask for (its limit, and the seconds of Until::Seconds): a day.
+constexpr double kLongestPlaySeconds = 24 * 60 * 60;
+
 struct ScenarioOutcome {
     nlohmann::ordered_json report;  // {"marks": [...], "final": {...}}
     std::string error;              // empty when the play went as asked

@@ -1,8 +1,15 @@
 #include "sim/ScenarioScript.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "board/LevelProfile.hpp"
 
 namespace {
 
@@ -23,6 +30,16 @@ bool ParseNumber(const std::string& s, double& out) {
     return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
 }
 
+// Names go into the JSON report, which holds Unicode text only: the writer's own check decides.
+bool IsUtf8(const std::string& s) {
+    try {
+        (void)nlohmann::json(s).dump();
+        return true;
+    } catch (const nlohmann::json::type_error&) {
+        return false;
+    }
+}
+
 std::optional<Side> ParseSide(const std::string& s) {
     if (s == "up") return Side::Top;
     if (s == "down") return Side::Bottom;
@@ -41,7 +58,6 @@ const char* SideName(Side s) {
     }
 }
 
-// The shortest text that reads back as the same value.
 // The shortest text that reads back as the same value: a point's float as a float,
 // so 540.1 is written 540.1 and not as its double.
 template <class T>
@@ -75,31 +91,46 @@ std::optional<ScenarioScript> ScenarioScript::Parse(std::string_view source, std
         ScenarioCommand c;
         c.line = lineNumber;
         const std::string& verb = w[0];
+        // Numbers that read but lie out of range get their own message, naming them as written.
+        std::string outOfRange;
         auto point = [&](bool screen) -> bool {
             c.screen = screen;
             double x = 0, y = 0;
             if (!ParseNumber(w[1], x) || !ParseNumber(w[2], y)) return false;
             if (!screen && (x != std::floor(x) || y != std::floor(y))) return false;
+            // A cell lies inside the largest board; a screen point near the screen.
+            auto inRange = [screen](double v) {
+                return screen ? std::abs(v) <= ScenarioLimits::farthestPoint : v >= 0 && v < LevelProfile::maxSize;
+            };
+            if (!inRange(x) || !inRange(y)) {
+                outOfRange = screen ? "the point " + w[1] + " " + w[2] + " is more than " +
+                                          std::to_string(static_cast<int>(ScenarioLimits::farthestPoint)) +
+                                          " pixels from the origin"
+                                    : "cell " + w[1] + " " + w[2] + " is outside every board (cells run from 0 to " +
+                                          std::to_string(LevelProfile::maxSize - 1) + ")";
+                return false;
+            }
             c.x = static_cast<float>(x);
             c.y = static_cast<float>(y);
             c.hasPoint = true;
             return true;
         };
+        auto pointFail = [&](const std::string& what) { return fail(outOfRange.empty() ? what : outOfRange); };
         if (verb == "press" || verb == "move" || verb == "press-at" || verb == "move-at") {
             const bool screen = verb.ends_with("-at");
             if (w.size() != 3 || !point(screen))
-                return fail("'" + verb + "' takes " + (screen ? "a screen point in pixels: x y" : "a cell: x y"));
+                return pointFail("'" + verb + "' takes " + (screen ? "a screen point in pixels: x y" : "a cell: x y"));
             c.kind = verb.starts_with("press") ? ScenarioCommand::Kind::Press : ScenarioCommand::Kind::Move;
         } else if (verb == "release" || verb == "release-at") {
             const bool screen = verb == "release-at";
             c.kind = ScenarioCommand::Kind::Release;
             if (w.size() == 3) {
-                if (!point(screen)) return fail("'" + verb + "' takes an optional point: x y");
+                if (!point(screen)) return pointFail("'" + verb + "' takes an optional point: x y");
             } else if (w.size() != 1 || screen) {
                 return fail(screen ? "'release-at' takes a screen point: x y" : "'release' takes an optional cell: x y");
             }
         } else if (verb == "swap") {
-            if (w.size() != 4 || !point(false)) return fail("'swap' takes a cell and a side: x y up|down|left|right");
+            if (w.size() != 4 || !point(false)) return pointFail("'swap' takes a cell and a side: x y up|down|left|right");
             const auto side = ParseSide(w[3]);
             if (!side) return fail("unknown side '" + w[3] + "' (expected up, down, left or right)");
             c.kind = ScenarioCommand::Kind::Swap;
@@ -111,6 +142,10 @@ std::optional<ScenarioScript> ScenarioScript::Parse(std::string_view source, std
                      : verb == "mark" ? ScenarioCommand::Kind::Mark
                                       : ScenarioCommand::Kind::Screenshot;
             c.text = w[1];
+            if (c.text.size() > ScenarioLimits::longestName)
+                return fail("the name is " + std::to_string(c.text.size()) + " bytes long (at most " +
+                            std::to_string(ScenarioLimits::longestName) + ")");
+            if (!IsUtf8(c.text)) return fail("the name is not UTF-8 text");
             if (c.kind == ScenarioCommand::Kind::Key && c.text != "escape" && c.text != "f1" && c.text != "f3")
                 return fail("unknown key '" + c.text + "' (expected escape, f1 or f3)");
         } else if (verb == "wait") {
@@ -119,10 +154,18 @@ std::optional<ScenarioScript> ScenarioScript::Parse(std::string_view source, std
                 double s = 0;
                 if (!ParseNumber(w[1].substr(0, w[1].size() - 1), s) || s < 0)
                     return fail("'" + w[1] + "' is not a number of seconds");
+                if (s > ScenarioLimits::longestWaitSeconds)
+                    return fail("'" + w[1] + "' is longer than the longest wait, " +
+                                std::to_string(static_cast<int>(ScenarioLimits::longestWaitSeconds)) + "s");
                 c.kind = ScenarioCommand::Kind::WaitSeconds;
                 c.seconds = s;
             } else {
                 int n = 0;
+                // Digits that overflow an int are a wait too long, not a malformed one.
+                const bool digits = !w[1].empty() && w[1].find_first_not_of("0123456789") == std::string::npos;
+                if (digits && (!ParseInt(w[1], n) || n > ScenarioLimits::longestWaitFrames))
+                    return fail("'" + w[1] + "' is longer than the longest wait, " +
+                                std::to_string(ScenarioLimits::longestWaitFrames) + " frames");
                 if (!ParseInt(w[1], n) || n < 0) return fail("'" + w[1] + "' is not a number of frames");
                 c.kind = ScenarioCommand::Kind::WaitFrames;
                 c.frames = n;
@@ -132,14 +175,41 @@ std::optional<ScenarioScript> ScenarioScript::Parse(std::string_view source, std
             c.kind = ScenarioCommand::Kind::Rest;
         } else if (verb == "play") {
             c.kind = ScenarioCommand::Kind::Play;
-            if (w.size() > 2 || (w.size() == 2 && (!ParseInt(w[1], c.frames) || c.frames < 1)))
-                return fail("'play' takes nothing (to the end of the level) or a number of swaps of at least 1");
+            if (w.size() > 2 ||
+                (w.size() == 2 && (!ParseInt(w[1], c.frames) || c.frames < 1 || c.frames > ScenarioLimits::mostSwaps)))
+                return fail("'play' takes nothing (to the end of the level) or a number of swaps from 1 to " +
+                            std::to_string(ScenarioLimits::mostSwaps));
         } else {
             return fail("unknown command '" + verb + "'");
         }
         script.commands.push_back(std::move(c));
         if (end == source.size()) break;
     }
+    return script;
+}
+
+int WaitFrames(const ScenarioCommand& c) {
+    if (c.kind == ScenarioCommand::Kind::WaitFrames) return c.frames;
+    // A command built in code has not met the parser's bounds: NaN and negatives are no wait.
+    if (c.kind == ScenarioCommand::Kind::WaitSeconds && c.seconds > 0)
+        return static_cast<int>(std::lround(std::min(c.seconds, ScenarioLimits::longestWaitSeconds) * 60.0));
+    return 0;
+}
+
+std::optional<ScenarioScript> ScenarioScript::Load(const std::filesystem::path& file, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        error = "cannot read the script " + file.string() + ": it is a folder";
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
+    const std::string text = in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
+    if (!in || in.bad()) {
+        error = "cannot read the script " + file.string();
+        return std::nullopt;
+    }
+    auto script = Parse(text, error);
+    if (!script) error = file.string() + ": " + error;
     return script;
 }
 

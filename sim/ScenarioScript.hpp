@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,8 +36,23 @@ struct ScenarioCommand {
     std::string text;  // object name, key name, mark name or file
 };
 
+// The bounds of a script's values: whatever Parse accepts fits the types that carry it.
+struct ScenarioLimits {
+    static constexpr int longestWaitFrames = 24 * 60 * 60 * 60;  // a day of frames
+    static constexpr double longestWaitSeconds = 24 * 60 * 60;
+    static constexpr int mostSwaps = 100000;              // of one `play`
+    static constexpr double farthestPoint = 100000;       // screen pixels either way from the origin
+    static constexpr size_t longestName = 256;            // bytes of a name or file
+};
+
+// The frames a wait takes: its frames, or its seconds in sixtieths, rounded.
+int WaitFrames(const ScenarioCommand& c);
+
 struct ScenarioScript {
     std::vector<ScenarioCommand> commands;
+
+    // The script in a file, or an error naming the file (and the line, for a malformed one).
+    static std::optional<ScenarioScript> Load(const std::filesystem::path& file, std::string& error);
 
     // The script, or an error naming the line and what is wrong with it.
     static std::optional<ScenarioScript> Parse(std::string_view source, std::string& error);

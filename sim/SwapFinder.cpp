@@ -1,38 +1,22 @@
 #include "sim/SwapFinder.hpp"
 
-#include "board/Chip.hpp"
+#include <tuple>
+#include <vector>
+
 #include "board/FieldAssistant.hpp"
-#include "board/Slot.hpp"
+#include "session/Move.hpp"
 
 std::optional<SwapChoice> FindLineSwap(const FieldAssistant& board) {
-    const int w = board.width(), h = board.height();
-    auto colour = [&](int x, int y) {
-        const Slot* s = board.GetSlot(x, y);
-        const Chip* c = s ? s->GetChip() : nullptr;
-        return c && c->chipType == "SimpleChip" && !c->destroing ? c->id : -100;
-    };
-    // Whether a piece of colour id would stand in a line at (x, y), the cell it leaves not counting.
-    auto lineAt = [&](int x, int y, int id, int leftX, int leftY) {
-        auto same = [&](int px, int py) {
-            return !(px == leftX && py == leftY) && px >= 0 && py >= 0 && px < w && py < h && colour(px, py) == id;
-        };
-        int across = 0, along = 0;
-        for (int d = 1; same(x + d, y); ++d) ++across;
-        for (int d = 1; same(x - d, y); ++d) ++across;
-        for (int d = 1; same(x, y + d); ++d) ++along;
-        for (int d = 1; same(x, y - d); ++d) ++along;
-        return across >= 2 || along >= 2;
-    };
-    for (int y = h - 1; y >= 0; --y)
-        for (int x = 0; x < w; ++x)
-            for (Side side : {Side::Right, Side::Bottom}) {
-                const int nx = x + Utils::SideOffsetX(side), ny = y + Utils::SideOffsetY(side);
-                const Slot* a = board.GetSlot(x, y);
-                const Slot* b = board.GetSlot(nx, ny);
-                if (!a || !b || (*a)[side] != b || a->GetBlock() || b->GetBlock()) continue;
-                const int ca = colour(x, y), cb = colour(nx, ny);
-                if (ca < 0 || cb < 0 || ca == cb) continue;
-                if (lineAt(nx, ny, ca, x, y) || lineAt(x, y, cb, nx, ny)) return SwapChoice{x, y, side};
-            }
-    return std::nullopt;
+    if (&board != FieldAssistant::main) return std::nullopt;
+    std::optional<SwapChoice> best;
+    // Reading order as a key: rows from the top, then columns, then right before down.
+    auto key = [](const SwapChoice& s) { return std::tuple(-s.y, s.x, s.side == Side::Right ? 0 : 1); };
+    for (const Move& move : FindMoves()) {
+        // The search pairs a cell with its right or upper neighbour; a pair in a column is
+        // the upper cell's swap down.
+        const SwapChoice choice = move.toY == move.fromY ? SwapChoice{move.fromX, move.fromY, Side::Right}
+                                                         : SwapChoice{move.toX, move.toY, Side::Bottom};
+        if (!best || key(choice) < key(*best)) best = choice;
+    }
+    return best;
 }

@@ -13,7 +13,8 @@ struct SwapChoice {
 };
 
 // The first swap, in reading order (top row first, left to right; right before
-// down), after which one of the two plain pieces stands in a line of three or
-// more of its colour. None when the board offers no such swap. Bombs and
-// obstacles are left out: this is the simple player of scripted runs.
+// down), of those the session's own move search offers: lines of plain pieces and
+// bombs alike, and bomb pairs that combine. None when the board offers no move,
+// so the simple player of scripted runs can never sit on a board the game thinks
+// playable. `board` is the board in play (the search reads the live one).
 std::optional<SwapChoice> FindLineSwap(const FieldAssistant& board);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -311,6 +312,109 @@ TEST_F(SqlitePreferencesTest, ABatchIsOneTransaction) {
     EXPECT_EQ(reader.GetInt("coins"), 600);
     EXPECT_EQ(reader.GetString("order"), "credited");
     EXPECT_TRUE(PreferenceErrors().empty());
+}
+
+// --- When the file cannot be written ------------------------------------------------
+
+// A raw connection of another program to the same file.
+class OtherProgram {
+public:
+    explicit OtherProgram(const fs::path& file) { sqlite3_open(file.c_str(), &db_); }
+    ~OtherProgram() { sqlite3_close(db_); }
+    bool Run(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// The store fails at statement k of a batch (each write and the commit count)
+// and at every one after it, as a full disk does until the game is killed: the
+// next run finds the whole batch or none of it.
+TEST_F(SqlitePreferencesTest, ABatchFailingAtAnyWriteLandsWholeOrNotAtAll) {
+    for (int failAt = 0; failAt <= 4; ++failAt) {
+        SCOPED_TRACE("failing at statement " + std::to_string(failAt));
+        fs::remove(file);
+        {
+            SqlitePreferences store(file);
+            store.SetString("shop", "100,0");
+            store.FailAfterWrites(failAt);
+            PreferenceBatch batch(store);
+            store.SetInt("Best_Score_1", 40);
+            store.SetInt("Complete_1", 1);
+            store.SetString("shop", "160,0");
+            EXPECT_TRUE(batch.Commit()) << "kept, to be written when the disk allows";
+            EXPECT_EQ(store.GetString("shop"), "160,0") << "the game goes on with what it has";
+            EXPECT_EQ(store.SaveProblem().empty(), failAt >= 4);
+            EXPECT_EQ(store.IsPersistent(), failAt >= 4);
+        }
+        SqlitePreferences next(file);
+        const bool landed = next.HasKey("Complete_1");
+        EXPECT_EQ(landed, failAt >= 4);
+        EXPECT_EQ(next.HasKey("Best_Score_1"), landed);
+        EXPECT_EQ(next.GetString("shop"), landed ? "160,0" : "100,0");
+    }
+}
+
+// Changes that could not be written wait, in order, and land once the disk works again.
+TEST_F(SqlitePreferencesTest, WritesThatFailAreKeptAndRetriedInOrder) {
+    SqlitePreferences store(file);
+    store.SetInt("coins", 100);
+    store.FailAfterWrites(0);
+    store.SetInt("coins", 200);
+    {
+        PreferenceBatch batch(store);
+        store.SetInt("coins", 300);
+        store.SetString("order", "credited");
+        EXPECT_TRUE(batch.Commit());
+    }
+    store.DeleteKey("order");
+    store.SetInt("coins", 400);
+    EXPECT_EQ(store.GetInt("coins"), 400);
+    EXPECT_FALSE(store.HasKey("order"));
+    EXPECT_NE(store.SaveProblem(), "");
+    EXPECT_EQ(SqlitePreferences(file).GetInt("coins"), 100) << "nothing written yet";
+    ASSERT_EQ(PreferenceErrors().size(), 1u) << "one report for the whole outage, not one per write";
+
+    store.RetryPendingWrites();
+    EXPECT_NE(store.SaveProblem(), "") << "the disk still fails";
+    store.FailAfterWrites(-1);
+    store.RetryPendingWrites();
+    EXPECT_EQ(store.SaveProblem(), "");
+    EXPECT_TRUE(store.IsPersistent());
+    SqlitePreferences reader(file);
+    EXPECT_EQ(reader.GetInt("coins"), 400) << "the last change landed last";
+    EXPECT_FALSE(reader.HasKey("order"));
+}
+
+// Another program holding the file: reads keep the known values, writes wait
+// instead of stalling the frame, and the player is told why.
+TEST_F(SqlitePreferencesTest, ALockHeldElsewhereNeitherHidesNorDropsProgress) {
+    SqlitePreferences store(file);
+    store.SetInt("Complete_1", 1);
+    store.SetString("shop", "250,1");
+    OtherProgram other(file);
+    ASSERT_TRUE(other.Run("BEGIN EXCLUSIVE"));
+
+    EXPECT_EQ(store.GetInt("Complete_1"), 1) << "not the default of a missing key";
+    EXPECT_EQ(store.GetString("shop", "200,0"), "250,1");
+    store.SetInt("Complete_2", 1);
+    EXPECT_EQ(store.GetInt("Complete_2"), 1);
+    EXPECT_NE(store.SaveProblem().find("in use"), std::string::npos) << store.SaveProblem();
+
+    ASSERT_TRUE(other.Run("COMMIT"));
+    store.RetryPendingWrites();
+    EXPECT_EQ(store.SaveProblem(), "");
+    EXPECT_EQ(SqlitePreferences(file).GetInt("Complete_2"), 1);
+}
+
+// A store that cannot be opened says so to the player, once, instead of running on quietly.
+TEST_F(SqlitePreferencesTest, AFileThatCannotBeOpenedIsReportedForThePlayer) {
+    { SqlitePreferences(file).SetInt("Complete_1", 1); }
+    OtherProgram other(file);
+    ASSERT_TRUE(other.Run("BEGIN EXCLUSIVE"));
+    SqlitePreferences store(file);
+    EXPECT_FALSE(store.IsPersistent());
+    EXPECT_NE(store.SaveProblem().find("not saved this session"), std::string::npos) << store.SaveProblem();
 }
 
 TEST_F(SqlitePreferencesTest, CreatesMissingFolders) {
