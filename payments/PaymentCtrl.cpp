@@ -246,15 +246,7 @@ engine::Routine PaymentCtrl::WebRequest(std::string theOrderId) {
     }
     const auto call = http->Send(JsonPost(thisUrl + "/api/v1/payments/paypal",
                                           members.dump(-1, ' ', false, Json::error_handler_t::replace)));
-    co_await engine::AwaitHttp(call);
-    if (flowId_ != flow || stage_ != Stage::Ordering) co_return;
-    const engine::HttpResponse& response = call->response();
-    if (response.failed()) {
-        engine::Log::Error(payments::kLog, "web err " + response.error);
-        ShowOrderFailure();
-        co_return;
-    }
-    PaySuccess(Json::parse(response.body, nullptr, false));
+    co_await ReceiveOrderReply(call, flow);
 }
 
 void PaymentCtrl::OrderWithoutPage(const std::string&) {

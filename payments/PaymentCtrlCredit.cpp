@@ -113,15 +113,7 @@ engine::Routine PaymentCtrlCredit::WebRequest_credit(std::string theOrderId) {
     const auto call = http->Send(std::move(request));
     if (form) form->ClearFields();
 
-    co_await engine::AwaitHttp(call);
-    if (flowId_ != flow || stage_ != Stage::Ordering) co_return;
-    const engine::HttpResponse& response = call->response();
-    if (response.failed()) {
-        engine::Log::Error(payments::kLog, "web err " + response.error);
-        ShowOrderFailure();
-        co_return;
-    }
-    PaySuccess(Json::parse(response.body, nullptr, false));
+    co_await ReceiveOrderReply(call, flow);
 }
 
 void PaymentCtrlCredit::OrderWithoutPage(const std::string& orderNo) {

@@ -74,6 +74,18 @@ void PaymentFlow::ShowOrderFailure() {
     EndFlow();
 }
 
+engine::Routine PaymentFlow::ReceiveOrderReply(std::shared_ptr<engine::HttpCall> call, uint64_t flow) {
+    co_await engine::AwaitHttp(call);
+    if (flowId_ != flow || stage_ != Stage::Ordering) co_return;
+    const engine::HttpResponse& response = call->response();
+    if (response.failed()) {
+        engine::Log::Error(payments::kLog, "web err " + response.error);
+        ShowOrderFailure();
+        co_return;
+    }
+    PaySuccess(Json::parse(response.body, nullptr, false));
+}
+
 bool PaymentFlow::RecordOrder(const std::string& orderNo) {
     PaymentCtrl* ctrl = Ctrl();
     engine::Preferences* store = Store();

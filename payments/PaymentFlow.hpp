@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +10,9 @@
 #include "platform/Routine.hpp"
 
 class PaymentCtrl;
+namespace engine {
+class HttpCall;
+}
 
 // What the web flow (PaymentCtrl) and the card flow (PaymentCtrlCredit) share
 // once the service has accepted an order: the page, the polling while it is
@@ -71,6 +75,9 @@ protected:
     virtual bool ClearsCloseButton() const = 0;
 
     void ShowOrderFailure();
+    // Waits for the answer to this flow's order request and hands it to PaySuccess;
+    // a transport or HTTP failure shows the failure panel. A flow ended meanwhile drops it.
+    engine::Routine ReceiveOrderReply(std::shared_ptr<engine::HttpCall> call, uint64_t flow);
     // Records the order as pending; false (failure panel shown) when the store refused it.
     bool RecordOrder(const std::string& orderNo);
     void Confirm();  // the page is gone or never came: one query now, one 1.5 s later if pending
