@@ -1,6 +1,8 @@
 #include "menus/Shop.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <optional>
 #include <string_view>
 
@@ -23,6 +25,12 @@ constexpr int kUnitsPerPurchase = 5;
 
 // A decimal integer as the record writes it: an optional minus (spent stock
 // can go below 0), digits, nothing else.
+// Coin and stock sums stay in range: a huge stored balance must not wrap round.
+int SaturatingAdd(int a, int b) {
+    const long long sum = static_cast<long long>(a) + b;
+    return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
+}
+
 std::optional<int> ParseCount(std::string_view text) {
     int value = 0;
     const char* end = text.data() + text.size();
@@ -79,12 +87,15 @@ bool Shop::ValidItem(int index, const char* operation) const {
 
 int Shop::GetItem(int numberIndex) const {
     if (!ValidItem(numberIndex, "GetItem")) return 0;
-    return NumberItem[static_cast<size_t>(numberIndex)].CurrentNumber;
+    // At 0 or below an item is out of stock, whatever a damaged record said.
+    return std::max(0, NumberItem[static_cast<size_t>(numberIndex)].CurrentNumber);
 }
 
 void Shop::TakeItem(int ItemNumber) {
     if (!ValidItem(ItemNumber, "TakeItem")) return;
-    --NumberItem[static_cast<size_t>(ItemNumber)].CurrentNumber;
+    int& count = NumberItem[static_cast<size_t>(ItemNumber)].CurrentNumber;
+    if (count <= 0) return;
+    --count;
     if (ItemNumber > 1) UpdateItemIG(ItemNumber - 2);
     SaveGame();
 }
@@ -93,7 +104,7 @@ void Shop::AddItem(int ItemNumber) {
     if (!ValidItem(ItemNumber, "AddItem")) return;
     Item& item = NumberItem[static_cast<size_t>(ItemNumber)];
     if (YoutCurrentCoin < item.Price) return;
-    item.CurrentNumber += kUnitsPerPurchase;
+    item.CurrentNumber = SaturatingAdd(std::max(0, item.CurrentNumber), kUnitsPerPurchase);
     UpdateItemIS(ItemNumber);
     if (ItemNumber > 1) UpdateItemIG(ItemNumber - 2);
     ChangeBalance(-item.Price);
@@ -112,13 +123,14 @@ void Shop::EndGame() {
     // shop, say); the play's coins count once.
     if (!playOpen_) return;
     playOpen_ = false;
-    YoutCurrentCoin += YourCoin - playStartCoin_;
+    const long long earned = static_cast<long long>(YourCoin) - playStartCoin_;
+    YoutCurrentCoin = static_cast<int>(std::clamp<long long>(YoutCurrentCoin + earned, INT_MIN, INT_MAX));
     UpdateCoinIS();
     SaveGame();
 }
 
 void Shop::AddCoin(int number) {
-    YourCoin += number;
+    YourCoin = SaturatingAdd(YourCoin, number);
     ShowCoinIG();
 }
 
@@ -131,7 +143,7 @@ bool Shop::AddCurrentCoinWith(int coinNum, const std::function<void(engine::Pref
         return false;
     }
     const int before = YoutCurrentCoin;
-    YoutCurrentCoin += coinNum;
+    YoutCurrentCoin = SaturatingAdd(YoutCurrentCoin, coinNum);
     engine::PreferenceBatch batch(*store);
     WriteRecord(*store);
     alsoWrite(*store);
@@ -152,12 +164,12 @@ void Shop::ChangeBalance(int delta) {
 }
 
 void Shop::ApplyBalance(int delta) {
-    YoutCurrentCoin += delta;
+    YoutCurrentCoin = SaturatingAdd(YoutCurrentCoin, delta);
     UpdateCoinIS();
     if (playOpen_) {
         // The level's earnings stay what the bombs made.
-        YourCoin += delta;
-        playStartCoin_ += delta;
+        YourCoin = SaturatingAdd(YourCoin, delta);
+        playStartCoin_ = SaturatingAdd(playStartCoin_, delta);
         ShowCoinIG();
     }
 }
@@ -245,9 +257,13 @@ void Shop::LoadGame() {
     const size_t values = parts.size() - 1;
     for (size_t k = 1; k < parts.size() && k - 1 < NumberItem.size(); ++k) {
         Item& item = NumberItem[k - 1];
-        if (std::optional<int> count = ParseCount(parts[k]))
-            item.CurrentNumber = *count;
-        else
+        if (std::optional<int> count = ParseCount(parts[k])) {
+            if (*count < 0)
+                engine::Log::Warning("Shop", where + ": field " + std::to_string(k + 1) + " (item " +
+                                                 std::to_string(k - 1) + ") is " + std::to_string(*count) +
+                                                 "; a stock below 0 counts as 0");
+            item.CurrentNumber = std::max(0, *count);
+        } else
             fieldProblem(k, "item " + std::to_string(k - 1), parts[k],
                          "the item keeps " + std::to_string(item.CurrentNumber));
     }

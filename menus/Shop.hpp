@@ -57,7 +57,7 @@ public:
     std::function<bool()> backKeyTaken;
 
     int GetItem(int numberIndex) const;
-    // Without a lower bound: callers test GetItem first.
+    // Never below 0: an item out of stock stays at 0.
     void TakeItem(int ItemNumber);
     // A buy button: 5 units for the item's price, or nothing without the coins.
     void AddItem(int ItemNumber);

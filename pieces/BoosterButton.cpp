@@ -15,7 +15,7 @@ void BoosterButton::OnCreate() {
 
 void BoosterButton::OnClick() {
     UIServer* ui = UIServer::main;
-    if (!Shop::Main || Shop::Main->GetItem(boosterItemId) == 0) {
+    if (!Shop::Main || Shop::Main->GetItem(boosterItemId) <= 0) {
         if (ui) ui->ShowPageOnTap("Store");
         return;
     }

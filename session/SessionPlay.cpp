@@ -52,7 +52,7 @@ void SessionAssistant::StartSession(FieldTarget sessionType, Limitation limitati
 
 bool SessionAssistant::TakeExtra(int item) {
     Shop* shop = Shop::Main;
-    if (!isPlaying || !shop || shop->GetItem(item) == 0) return false;
+    if (!isPlaying || !shop || shop->GetItem(item) <= 0) return false;
     shop->TakeItem(item);
     return true;
 }

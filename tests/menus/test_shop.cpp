@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -91,7 +92,7 @@ TEST_F(ShopTest, RecordIsReadWhenTheShopIsCreatedAndEachTimeItIsEnabled) {
     shop.SetEnabled(false);
     shop.SetEnabled(true);
     EXPECT_EQ(shop.YoutCurrentCoin, 5);
-    EXPECT_EQ(shop.NumberItem[6].CurrentNumber, -2) << "spent stock may be below 0 and reads back";
+    EXPECT_EQ(shop.NumberItem[6].CurrentNumber, 0) << "stock below 0 reads back as out of stock";
 }
 
 // Every change of the balance or the stock is on disk at once: a phone may end
@@ -307,6 +308,36 @@ TEST_F(ShopTest, PlayScreenCoinLabelFollowsAfterAFifthOfAGameSecond) {
     EXPECT_EQ(shop.CoinIG->text, "-");
     RunFrame();
     EXPECT_EQ(shop.CoinIG->text, "55");
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged record with stock below zero: out of stock everywhere, and never lower.
+TEST_F(ShopTest, StockBelowZeroInARecordIsOutOfStockAndNeverGoesLower) {
+    preferences.SetString(kKey, "200,-3,-3,-3,-3,-3,-3,-3");
+    Shop& shop = MakeShop();
+    shop.LoadGame();
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(shop.GetItem(i), 0) << "item " << i;
+    shop.TakeItem(1);
+    EXPECT_EQ(shop.GetItem(1), 0);
+    shop.AddItem(1);
+    EXPECT_EQ(shop.GetItem(1), 5) << "a purchase gives its five units from nothing";
+    EXPECT_EQ(Saved(), "180,0,5,0,0,0,0,0");
+}
+
+// A balance at the top of the range takes more coins without wrapping round.
+TEST_F(ShopTest, CoinSumsStayInRange) {
+    Shop& shop = MakeShop();
+    shop.YoutCurrentCoin = INT_MAX - 5;
+    shop.StartGame();
+    shop.AddCoin(10);
+    EXPECT_EQ(shop.YourCoin, INT_MAX);
+    shop.EndGame();
+    EXPECT_EQ(shop.GetCurrentCoin(), INT_MAX);
+    shop.AddCurrentCoin(1000);
+    EXPECT_EQ(shop.GetCurrentCoin(), INT_MAX);
 }
 
 }  // namespace
