@@ -239,10 +239,17 @@ void Shop::LoadGame() {
     }
     // No record yet: the authored balance and stock stand until the first save.
     if (!store->HasKey(SaveFile)) return;
-    const std::string text = store->GetString(SaveFile);
     const std::string where = "record '" + SaveFile + "'";
-    const std::vector<std::string_view> parts = SplitAtCommas(text);
     bool damaged = false;
+    // A record stored as a number (by hand, or by another program) is read as its digits.
+    constexpr std::string_view kNotText = "\x01not text\x01";
+    std::string text = store->GetString(SaveFile, kNotText);
+    if (text == kNotText) {
+        text = std::to_string(store->GetInt(SaveFile));
+        engine::Log::Error("Shop", where + " is stored as the number " + text + ", not as text; read as '" + text + "'");
+        damaged = true;
+    }
+    const std::vector<std::string_view> parts = SplitAtCommas(text);
     auto fieldProblem = [&](size_t field, const std::string& what, std::string_view value, const std::string& keeps) {
         engine::Log::Error("Shop", where + ": field " + std::to_string(field + 1) + " (" + what + ") '" +
                                        Excerpt(value) + "' is not a whole number; " + keeps);

@@ -341,3 +341,19 @@ TEST_F(ShopTest, CoinSumsStayInRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record stored as a number keeps its value as the balance and beside the record.
+TEST_F(ShopTest, ARecordStoredAsANumberIsReadAsItsDigitsAndKept) {
+    preferences.SetInt(kKey, 4321);
+    Shop& shop = MakeShop();
+    shop.LoadGame();
+    EXPECT_EQ(shop.GetCurrentCoin(), 4321);
+    EXPECT_EQ(preferences.GetString(std::string(kKey) + ".unreadable", "<none>"), "4321");
+    const auto errors = TakeErrors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.front().find("stored as the number 4321"), std::string::npos) << errors.front();
+}
+
+}  // namespace
