@@ -4,6 +4,10 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -21,6 +25,7 @@
 #include "platform/Scene.hpp"
 #include "platform/Transform.hpp"
 #include "platform/sdl/DebugOverlay.hpp"
+#include "platform/sdl/FramePacer.hpp"
 #include "platform/sdl/FrameSignature.hpp"
 #include "platform/sdl/SdlParticles.hpp"
 #include "platform/sdl/SdlUi.hpp"
@@ -35,6 +40,15 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // The backdrop's top colour shows wherever nothing is drawn, letterbox included.
 constexpr SDL_Color kBackdrop{0x1B, 0x14, 0x40, 0xFF};
+// A texture that has left the screen is dropped once it has not been drawn for this long;
+// what an idle screen still shows is kept however long it idles.
+constexpr double kStaleSeconds = 3.0;
+
+bool Opaque(const Image& img) {
+    for (size_t i = 3; i < img.rgba.size(); i += 4)
+        if (img.rgba[i] != 255) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -94,6 +108,9 @@ struct SdlBackend::Impl {
     int pixelWidth = 1;
     int pixelHeight = 1;
     Uint64 lastFrame = 0;
+    FramePacer pacer{60, true};
+    double evictedAt = 0;
+    bool trimmedAfterLoading = false;
     std::string screenshotPath;
     bool screenshotWritten = false;
     std::function<void(const SdlBackend::InputEvent&)> inputListener;
@@ -111,8 +128,17 @@ struct SdlBackend::Impl {
     bool lastFrameDrawn = false;
     bool overlayWasShown = false;
 
-    // A null texture remembers that the source has no picture for the id.
-    std::unordered_map<std::string, SDL_Texture*> textures;
+    // Per picture id, its raster's size and the texture made from it (null before it is
+    // drawn and once dropped, made again from the source's raster of that size); no size
+    // remembers that the source has no picture for the id.
+    struct Held {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+        bool opaque = false;
+        uint64_t lastFrame = 0;
+        double lastSeen = 0;
+    };
+    std::unordered_map<std::string, Held> textures;
     // Pictures rasterised at the size they are drawn ("id@width"), and nine-sliced
     // plates put together at theirs.
     SteadyTextures sized{4};
@@ -128,8 +154,8 @@ struct SdlBackend::Impl {
     std::map<TextKey, SDL_Texture*> texts;
 
     ~Impl() {
-        for (auto& [id, t] : textures)
-            if (t) SDL_DestroyTexture(t);
+        for (auto& [id, held] : textures)
+            if (held.texture) SDL_DestroyTexture(held.texture);
         sized.Clear();
         composed.Clear();
         ClearTexts();
@@ -172,27 +198,116 @@ struct SdlBackend::Impl {
     // Screen pixels (y up) to the renderer's (y down).
     Vector2 Flip(Vector2 p) const { return {p.x, static_cast<float>(pixelHeight) - p.y}; }
 
-    // The picture's texture and its size in pixels, uploaded on first use; null when the
-    // source has no picture for the id.
-    SDL_Texture* Picture(const std::string& id, int& w, int& h) {
+    double Now() const {
+        if (options.clock) return options.clock();
+        return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+    }
+
+    // The picture's raster size, known without making its texture; null when the source
+    // has no picture for the id.
+    Held* Known(const std::string& id) {
         if (!pictures || id.empty()) return nullptr;
         auto it = textures.find(id);
         if (it == textures.end()) {
-            const Image* img = pictures->Find(id);
-            SDL_Texture* texture = img ? Upload(*img) : nullptr;
-            if (img && !texture) Log::Warning("Window", "picture '" + id + "' could not be uploaded");
-            // The texture holds the pixels from now on.
-            if (texture) pictures->Release(id);
-            it = textures.emplace(id, texture).first;
+            Held held;
+            if (const Image* img = pictures->Find(id)) {
+                held.width = img->width;
+                held.height = img->height;
+                held.opaque = Opaque(*img);
+                held.texture = Upload(*img);
+                // The texture holds the pixels from now on; one that cannot be made is not tried again.
+                if (held.texture) {
+                    pictures->Release(id);
+                } else {
+                    Log::Warning("Window", "picture '" + id + "' could not be uploaded");
+                    held.width = held.height = 0;
+                }
+            }
+            it = textures.emplace(id, held).first;
         }
-        if (!it->second || SDL_QueryTexture(it->second, nullptr, nullptr, &w, &h) != 0 || w <= 0 || h <= 0) return nullptr;
-        return it->second;
+        return it->second.width > 0 ? &it->second : nullptr;
+    }
+
+    // The picture's texture and its size in pixels, uploaded on first use and again after
+    // it was dropped; null when the source has no picture for the id.
+    SDL_Texture* Picture(const std::string& id, int& w, int& h) {
+        Held* held = Known(id);
+        if (!held) return nullptr;
+        if (!held->texture) {
+            // Released before: the source draws it afresh at the size it had.
+            const Image* img = pictures->FindSized(id, held->width);
+            held->texture = img ? Upload(*img) : nullptr;
+            if (!held->texture) {
+                Log::Warning("Window", "picture '" + id + "' could not be drawn again");
+                held->width = held->height = 0;
+                return nullptr;
+            }
+            pictures->Release(id);
+        }
+        held->lastFrame = stats.drawn;
+        held->lastSeen = Now();
+        w = held->width;
+        h = held->height;
+        return held->texture;
+    }
+
+    bool PictureOpaque(const std::string& id) {
+        const Held* held = Known(id);
+        return held && held->opaque;
+    }
+
+    // The centre w x h of the picture rasterised `width` wide, made once it is steady:
+    // a cover picture's texture holds only what is seen.
+    SDL_Texture* CutPicture(const std::string& id, int width, int w, int h) {
+        if (!pictures || id.empty() || width < 1 || w < 1 || h < 1) return nullptr;
+        const std::string key = id + "@" + std::to_string(width) + "/" + std::to_string(w) + "x" + std::to_string(h);
+        return sized.Get(key, stats.drawn, [&]() -> SDL_Texture* {
+            const Image* img = pictures->FindSized(id, width);
+            if (!img || img->width < w || img->height < h) return nullptr;
+            Image cut(w, h);
+            // Centred as the cover cut is: the rounding of the source rectangle.
+            const int x0 = static_cast<int>(std::lround(static_cast<float>(img->width - w) / 2));
+            const int y0 = static_cast<int>(std::lround(static_cast<float>(img->height - h) / 2));
+            for (int y = 0; y < h; ++y) std::copy_n(img->At(x0, y0 + y), static_cast<size_t>(w) * 4, cut.At(0, y));
+            SDL_Texture* made = Upload(cut);
+            if (made) pictures->Release(id);
+            return made;
+        });
+    }
+
+    // Drops the textures that left the screen a while ago, and gives the freed memory back.
+    void EvictStale() {
+        const double now = Now();
+        if (evictedAt == 0) evictedAt = now + kStaleSeconds;  // the first pass once loading is over
+        if (now - evictedAt < 1.0) return;
+        evictedAt = now;
+        bool any = false;
+        for (auto& [id, held] : textures)
+            if (held.texture && held.lastFrame < stats.drawn && now - held.lastSeen > kStaleSeconds) {
+                SDL_DestroyTexture(held.texture);
+                held.texture = nullptr;
+                ++stats.dropped;
+                any = true;
+            }
+        sized.SetClock(now);
+        composed.SetClock(now);
+        for (SteadyTextures* cache : {&sized, &composed})
+            if (cache->Evict(stats.drawn, kStaleSeconds)) {
+                ++stats.dropped;
+                any = true;
+            }
+#if defined(__GLIBC__)
+        // Once loading is over (the first pass a few seconds in), and after any drop.
+        if (any || !trimmedAfterLoading) malloc_trim(0);
+#endif
+        trimmedAfterLoading = true;
     }
 
     // A picture rasterised at this width by the source, uploaded once; null when the source
     // cannot draw it afresh. One width is kept per picture: the one the board uses now.
     SDL_Texture* SizedPicture(const std::string& id, int width, int& w, int& h) {
         if (!pictures || id.empty() || width < 1) return nullptr;
+        sized.SetClock(Now());
         SDL_Texture* texture = sized.Get(id + "@" + std::to_string(width), stats.drawn, [&]() -> SDL_Texture* {
             const Image* img = pictures->FindSized(id, width);
             SDL_Texture* made = img ? Upload(*img) : nullptr;
@@ -205,6 +320,7 @@ struct SdlBackend::Impl {
 
     SDL_Texture* Compose(const std::string& key, int w, int h, const std::function<void()>& paint) {
         if (w < 1 || h < 1) return nullptr;
+        composed.SetClock(Now());
         return composed.Get(key, stats.drawn, [&]() -> SDL_Texture* {
             SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
             if (!texture) return nullptr;
@@ -376,6 +492,7 @@ SdlBackend::SdlBackend(const PictureSource* pictures, SdlWindowOptions options) 
     Impl& m = *impl_;
     m.pictures = pictures;
     m.options = std::move(options);
+    m.pacer = FramePacer(m.options.frameCap, m.options.fixedStep <= 0);
     // Touches arrive as finger events; synthetic mouse events would press twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -434,8 +551,8 @@ SdlAudio& SdlBackend::audio() {
 }
 void SdlBackend::SetCamera(Camera* camera) { impl_->camera = camera; }
 void SdlBackend::SetPictures(const PictureSource* pictures) {
-    for (auto& [id, t] : impl_->textures)
-        if (t) SDL_DestroyTexture(t);
+    for (auto& [id, held] : impl_->textures)
+        if (held.texture) SDL_DestroyTexture(held.texture);
     impl_->textures.clear();
     impl_->sized.Clear();
     impl_->pictures = pictures;
@@ -457,20 +574,16 @@ double SdlBackend::NextFrameSeconds() {
     Uint64 now = SDL_GetPerformanceCounter();
     if (m.lastFrame == 0) {
         m.lastFrame = m.workStart = now;
+        m.pacer.Wait(static_cast<double>(now) / frequency, false, m.vsync);
         return m.options.fixedStep > 0 ? m.options.fixedStep : 1.0 / std::max(m.options.frameCap, 1);
     }
-    // A presented frame already waited for vertical sync; any other one sleeps to the cap,
-    // waking early for input so a press is not kept waiting.
-    if ((!m.vsync || !m.lastFrameDrawn) && m.options.frameCap > 0) {
-        const double period = 1.0 / m.options.frameCap;
-        double waited = static_cast<double>(now - m.lastFrame) / frequency;
-        while (waited < period) {
-            if (SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>((period - waited) * 1000.0))) == 1) break;
-            now = SDL_GetPerformanceCounter();
-            waited = static_cast<double>(now - m.lastFrame) / frequency;
-        }
+    const double wait = m.pacer.Wait(static_cast<double>(now) / frequency, m.lastFrameDrawn, m.vsync);
+    bool woken = false;
+    if (const int ms = static_cast<int>(std::lround(wait * 1000.0)); ms > 0) {
+        woken = SDL_WaitEventTimeout(nullptr, ms) == 1;
         now = SDL_GetPerformanceCounter();
     }
+    m.pacer.Begin(static_cast<double>(now) / frequency, woken);
     const double seconds = static_cast<double>(now - m.lastFrame) / frequency;
     m.lastFrame = m.workStart = now;
     return m.options.fixedStep > 0 ? m.options.fixedStep : seconds;
@@ -616,14 +729,22 @@ void SdlBackend::PollInput(Scene&) {
 
 void SdlBackend::Impl::DrawBackdrop() {
     if (options.backdrop.empty() || !pictures) return;
-    int pw = 0, ph = 0;
-    if (!Picture(options.backdrop, pw, ph) || pw <= 0 || ph <= 0) return;
+    const Held* held = Known(options.backdrop);
+    if (!held) return;
+    const int pw = held->width, ph = held->height;
     // Cut to the window rather than stretched, so a wide or square window shows the same picture.
     const float k = std::max(static_cast<float>(pixelWidth) / static_cast<float>(pw),
                              static_cast<float>(pixelHeight) / static_cast<float>(ph));
+    const int coverWidth = static_cast<int>(std::ceil(static_cast<float>(pw) * k));
+    // Once steady, a texture of the screen's size: the parts cut away are never kept.
+    if (SDL_Texture* cut = CutPicture(options.backdrop, coverWidth, pixelWidth, pixelHeight)) {
+        SDL_SetTextureColorMod(cut, 255, 255, 255);
+        SDL_SetTextureAlphaMod(cut, 255);
+        SDL_RenderCopy(renderer, cut, nullptr, nullptr);
+        return;
+    }
     int w = 0, h = 0;
-    SDL_Texture* texture = SizedPicture(options.backdrop, static_cast<int>(std::ceil(static_cast<float>(pw) * k)), w, h);
-    if (!texture) texture = Picture(options.backdrop, w, h);
+    SDL_Texture* texture = Picture(options.backdrop, w, h);
     if (!texture || w <= 0 || h <= 0) return;
     SDL_SetTextureColorMod(texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(texture, 255);
@@ -770,11 +891,16 @@ void SdlBackend::Render(Scene& scene) {
     ++m.stats.drawn;
     SDL_SetRenderDrawColor(m.renderer, kBackdrop.r, kBackdrop.g, kBackdrop.b, kBackdrop.a);
     SDL_RenderClear(m.renderer);
-    m.DrawBackdrop();
-    if (cam) {
-        m.ClipWorld(scene);
-        m.DrawWorld(scene, *cam);
-        SDL_RenderSetClipRect(m.renderer, nullptr);
+    // Under a full-screen opaque picture neither the backdrop nor the world can be seen.
+    const bool covered = UiCoversScreen(scene, m.pixelWidth, m.pixelHeight,
+                                        [&m](const std::string& id) { return m.PictureOpaque(id); });
+    if (!covered) {
+        m.DrawBackdrop();
+        if (cam) {
+            m.ClipWorld(scene);
+            m.DrawWorld(scene, *cam);
+            SDL_RenderSetClipRect(m.renderer, nullptr);
+        }
     }
     UiDrawing ui;
     ui.pixelHeight = m.pixelHeight;
@@ -785,6 +911,7 @@ void SdlBackend::Render(Scene& scene) {
         return font && TTF_SizeUTF8(font, text.c_str(), &w, nullptr) == 0 ? w : static_cast<int>(text.size()) * pixels / 2;
     };
     ui.sizedPicture = [&m](const std::string& id, int width, int& w, int& h) { return m.SizedPicture(id, width, w, h); };
+    ui.cutPicture = [&m](const std::string& id, int width, int w, int h) { return m.CutPicture(id, width, w, h); };
     ui.composed = [&m](const std::string& key, int w, int h, const std::function<void()>& paint) {
         return m.Compose(key, w, h, paint);
     };
@@ -803,6 +930,7 @@ void SdlBackend::Render(Scene& scene) {
         m.screenshotPath.clear();
     }
     SDL_RenderPresent(m.renderer);
+    m.EvictStale();
 }
 
 }  // namespace engine

@@ -27,6 +27,9 @@ struct SdlWindowOptions {
     // Seconds each frame advances the game by; 0 follows the real clock. Scripted
     // and recorded plays use 1/60 so that they play the same every time.
     double fixedStep = 0;
+    // Seconds on the clock that decides when textures that left the screen are dropped;
+    // empty: the real one. Tests set their own.
+    std::function<double()> clock;
     // Skip drawing a frame that would look exactly like the last one.
     bool skipUnchangedFrames = true;
     // The picture behind everything, in its own proportions, covering the whole window
@@ -93,6 +96,7 @@ public:
     struct FrameStats {
         uint64_t frames = 0;
         uint64_t drawn = 0;  // frames actually drawn and presented
+        uint64_t dropped = 0;  // textures dropped after they left the screen
         // Seconds of work per frame (input, logic and drawing, without the pacing sleep).
         std::vector<float> work;
     };

@@ -115,6 +115,16 @@ struct Pass {
             const float k = std::max(dst.w / static_cast<float>(pw), dst.h / static_cast<float>(ph));
             w = static_cast<float>(pw) * k, h = static_cast<float>(ph) * k;
         }
+        if (img.cover && !img.flipX && draw.cutPicture) {
+            const int cw = static_cast<int>(std::lround(dst.w)), ch = static_cast<int>(std::lround(dst.h));
+            if (SDL_Texture* cut = draw.cutPicture(img.picture, static_cast<int>(std::lround(w)), cw, ch)) {
+                SDL_SetTextureColorMod(cut, tint.r, tint.g, tint.b);
+                SDL_SetTextureAlphaMod(cut, tint.a);
+                const SDL_FRect to{std::round(dst.x), std::round(dst.y), static_cast<float>(cw), static_cast<float>(ch)};
+                SDL_RenderCopyF(renderer, cut, nullptr, &to);
+                return;
+            }
+        }
         int sw = pw, sh = ph;
         if (draw.sizedPicture && img.cover)
             if (SDL_Texture* sized = draw.sizedPicture(img.picture, static_cast<int>(std::lround(w)), sw, sh))
@@ -247,7 +257,40 @@ struct Pass {
     }
 };
 
+bool Covers(const GameObject& object, int width, int height, const std::function<bool(const std::string&)>& opaque) {
+    if (!object.activeInHierarchy() || object.IsDestroying()) return false;
+    const RectTransform* rt = object.GetComponent<RectTransform>();
+    if (rt)
+        if (const auto* img = object.GetComponent<ImageGraphic>(); img && img->isActiveAndEnabled() && img->cover &&
+                                                                   !img->picture.empty()) {
+            const float factor = rt->canvas() ? rt->canvas()->scaleFactor() : 1.0f;
+            Rect rect = rt->screenRect();
+            rect.min += img->stateOffset * factor;
+            const bool whole = img->fillMethod == ImageGraphic::FillMethod::None || img->fillAmount() >= 1.0f;
+            const SDL_Color colour = ToSdl(img->drawnColor());
+            const SDL_Color tint = img->tintPicture ? colour : ToSdl(img->stateTint * Color(1, 1, 1, img->color.a));
+            if (whole && colour.a == 255 && tint.a == 255 && rect.min.x <= 0 && rect.min.y <= 0 &&
+                rect.max().x >= static_cast<float>(width) && rect.max().y >= static_cast<float>(height) && opaque(img->picture))
+                return true;
+        }
+    // Children of a clipping parent are cut to it: it has to span the screen itself.
+    if (rt && rt->clipsChildren) {
+        const Rect own = rt->screenRect();
+        if (own.min.x > 0 || own.min.y > 0 || own.max().x < static_cast<float>(width) || own.max().y < static_cast<float>(height))
+            return false;
+    }
+    for (const GameObject* child : object.children())
+        if (Covers(*child, width, height, opaque)) return true;
+    return false;
+}
+
 }  // namespace
+
+bool UiCoversScreen(Scene& scene, int width, int height, const std::function<bool(const std::string& id)>& opaque) {
+    for (const Canvas* canvas : scene.FindObjectsOfType<Canvas>())
+        if (canvas->isActiveAndEnabled() && Covers(canvas->gameObject(), width, height, opaque)) return true;
+    return false;
+}
 
 void DrawUi(Scene& scene, SDL_Renderer* renderer, const UiDrawing& draw) {
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);

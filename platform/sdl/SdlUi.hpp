@@ -19,6 +19,9 @@ struct UiDrawing {
     std::function<SDL_Texture*(const std::string& id, int& width, int& height)> picture;
     // The picture rasterised `width` pixels wide, to copy unscaled; null when there is none yet.
     std::function<SDL_Texture*(const std::string& id, int width, int& w, int& h)> sizedPicture;
+    // The centre w x h of the picture rasterised `width` wide: a cover picture holds only
+    // what is shown. Null when there is none yet; may be empty.
+    std::function<SDL_Texture*(const std::string& id, int width, int w, int h)> cutPicture;
     std::function<void(Vector2 centre, Vector2 size, SDL_Color colour)> quad;
     // A w x h picture painted once by `paint` (into a cleared target at the origin) and
     // kept under `key`, once that key has been asked for in enough frames; null until then.
@@ -31,5 +34,10 @@ struct UiDrawing {
 
 // Every enabled UI graphic, canvas by canvas in sorting order, over the world.
 void DrawUi(Scene& scene, SDL_Renderer* renderer, const UiDrawing& draw);
+
+// Whether a UI picture shown in cover mode, fully opaque and unclipped, fills the whole
+// width x height screen, so that nothing drawn before the UI can be seen.
+// `opaque` says whether a picture has no transparent pixel.
+bool UiCoversScreen(Scene& scene, int width, int height, const std::function<bool(const std::string& id)>& opaque);
 
 }  // namespace engine

@@ -13,6 +13,7 @@ constexpr size_t kManyKeys = 512;
 SDL_Texture* SteadyTextures::Get(const std::string& key, uint64_t frame, const std::function<SDL_Texture*()>& make) {
     if (entries_.size() > kManyKeys) Forget(frame);
     Entry& e = entries_[key];
+    e.lastSeen = now_;
     if (e.lastFrame != frame || e.frames == 0) {
         e.lastFrame = frame;
         ++e.frames;
@@ -41,6 +42,21 @@ void SteadyTextures::Forget(uint64_t frame) {
             ++it;
         }
     }
+}
+
+bool SteadyTextures::Evict(uint64_t frame, double seconds) {
+    bool any = false;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        const Entry& e = it->second;
+        if (e.texture && e.lastFrame < frame && now_ - e.lastSeen > seconds) {
+            SDL_DestroyTexture(e.texture);
+            it = entries_.erase(it);
+            any = true;
+        } else {
+            ++it;
+        }
+    }
+    return any;
 }
 
 void SteadyTextures::Clear() {

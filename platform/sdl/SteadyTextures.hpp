@@ -25,12 +25,19 @@ public:
     SDL_Texture* Get(const std::string& key, uint64_t frame, const std::function<SDL_Texture*()>& make);
     // Destroys every texture; call before the renderer goes.
     void Clear();
+    // The clock (seconds) that Get stamps each key with, for Evict.
+    void SetClock(double now) { now_ = now; }
+    // Destroys the textures not asked for since drawn frame `frame` nor for `seconds`
+    // (by the clock): what left the screen, not what an idle screen still shows.
+    // Returns whether any went.
+    bool Evict(uint64_t frame, double seconds);
 
 private:
     struct Entry {
         SDL_Texture* texture = nullptr;
         int frames = 0;  // drawn frames it was asked for in
         uint64_t lastFrame = 0;
+        double lastSeen = 0;
         bool failed = false;
     };
     void Forget(uint64_t frame);
@@ -38,6 +45,7 @@ private:
     std::unordered_map<std::string, Entry> entries_;
     int makesPerFrame_;
     uint64_t madeFrame_ = 0;
+    double now_ = 0;
     int made_ = 0;
 };
 

@@ -47,7 +47,13 @@ public:
     // asked for; for pieces drawn smaller or larger than the shared raster, which the
     // window then copies unscaled.
     const Image* FindSized(std::string_view id, int width) const override;
+    // The window holds the pixels: the raster and any scaled copy are freed (a window
+    // that drops the texture later draws it afresh with FindSized).
     void Release(std::string_view id) const override;
+
+    // Bytes of raster pixels held now, shared and scaled rasters alike (what the window
+    // has not yet taken into textures).
+    size_t HeldBytes() const;
 
     // Every id whose file has a valid viewBox, in the folder's order.
     const std::vector<std::string>& Ids() const { return order_; }

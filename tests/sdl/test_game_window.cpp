@@ -28,6 +28,7 @@
 #include "platform/Scene.hpp"
 #include "platform/Services.hpp"
 #include "platform/sdl/SdlBackend.hpp"
+#include "platform/sdl/SdlUi.hpp"
 #include "platform/sdl/SvgPictures.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/RectTransform.hpp"
@@ -65,7 +66,7 @@ int Distance(SDL_Color a, SDL_Color b) { return std::abs(a.r - b.r) + std::abs(a
 // The game in a window of the given size, with these levels on its map.
 class GameWindow {
 public:
-    GameWindow(int width, int height, const std::vector<std::string>& levels) {
+    GameWindow(int width, int height, const std::vector<std::string>& levels, std::function<double()> clock = {}) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         engine::Random::Seed(7);
@@ -75,6 +76,7 @@ public:
         options.fixedStep = 1.0 / 60.0;
         options.frameCap = 0;
         options.skipUnchangedFrames = false;
+        options.clock = std::move(clock);
         pictures_ = std::make_unique<engine::SvgPictures>(std::filesystem::path(TESSAROO_CONTENT_DIR) / "art",
                                                           static_cast<float>(width) / 6.0f);
         backend_ = std::make_unique<engine::SdlBackend>(pictures_.get(), options);
@@ -100,6 +102,7 @@ public:
     bool open() const { return backend_->isOpen(); }
     int pixelHeight() const { return backend_->pixelHeight(); }
     engine::Scene& scene() { return *scene_; }
+    const engine::SdlBackend& backend() const { return *backend_; }
 
     void Frames(int n) {
         for (int i = 0; i < n; ++i) scene_->RunFrame(*backend_);
@@ -284,6 +287,57 @@ struct ShapeCase {
     const char* name;
     int width, height;
 };
+
+// The window skips the backdrop and the world under a full-screen opaque menu backdrop;
+// the board's screen shows its world, so it must never count as covered.
+TEST(GameWindowPictures, OnlyScreensWithAnOpaqueFullScreenBackdropHideTheWorld) {
+    GameWindow window(540, 960, {WallLevel(false)});
+    ASSERT_TRUE(window.open());
+    const engine::SvgPictures art(std::filesystem::path(TESSAROO_CONTENT_DIR) / "art", 24.0f, 0.7f, 1);
+    auto opaque = [&art](const std::string& id) {
+        const engine::Image* img = art.Find(id);
+        if (!img) return false;
+        for (size_t i = 3; i < img->rgba.size(); i += 4)
+            if (img->rgba[i] != 255) return false;
+        return true;
+    };
+    auto none = [](const std::string&) { return false; };
+    ASSERT_TRUE(window.ShowPage("MainMenu"));
+    window.Frames(30);  // its slide in over
+    auto covered = [&](const std::function<bool(const std::string&)>& isOpaque) {
+        return engine::UiCoversScreen(window.scene(), 540, window.pixelHeight(), isOpaque);
+    };
+    EXPECT_TRUE(covered(opaque)) << "the main menu";
+    EXPECT_FALSE(covered(none)) << "a backdrop with see-through pixels hides nothing";
+    ASSERT_TRUE(window.StartLevel(1));
+    EXPECT_FALSE(covered(opaque)) << "the board in play";
+}
+
+// Textures that left the screen are dropped a few seconds later and made again from the
+// pictures when their screen comes back: it must look as it did.
+TEST(GameWindowPictures, AScreenShownAgainAfterItsTexturesWereDroppedLooksTheSame) {
+    double now = 0;
+    GameWindow window(540, 960, {WallLevel(false)}, [&now] { return now; });
+    ASSERT_TRUE(window.open());
+    ASSERT_TRUE(window.ShowPage("MainMenu"));
+    window.Frames(30);
+    Shot before = window.Screenshot();
+    ASSERT_TRUE(before.surface);
+    ASSERT_TRUE(window.ShowPage("LevelList"));
+    window.Frames(30);
+    const uint64_t dropped = window.backend().stats().dropped;
+    now += 10;  // the menu's textures have not been drawn for ten seconds
+    window.Frames(5);
+    EXPECT_GT(window.backend().stats().dropped, dropped) << "the menu's textures went";
+    ASSERT_TRUE(window.ShowPage("MainMenu"));
+    window.Frames(30);
+    Shot after = window.Screenshot();
+    ASSERT_TRUE(after.surface);
+    int differing = 0;
+    for (int y = 0; y < before.h(); ++y)
+        for (int x = 0; x < before.w(); ++x) differing += Distance(before.At(x, y), after.At(x, y)) > 12;
+    EXPECT_LT(differing, before.w() * before.h() / 1000) << "pixels that changed";
+}
 
 // Named in test listings (and so in ctest) by the case, not by its bytes.
 void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }

@@ -450,3 +450,28 @@ TEST(Pictures, AReleasedPictureKeepsItsSizeAndCanStillBeDrawnAfresh) {
     EXPECT_EQ(again->width, width);
     EXPECT_TRUE(engine::Log::Recent("Pictures").empty()) << "a release is not an error";
 }
+
+// The window takes each picture into a texture and releases it; a scaled copy made after
+// the shared raster went must go too, or every piece size stays in memory twice.
+TEST(Pictures, ReleaseFreesScaledCopiesMadeBeforeAndAfterTheSharedRaster) {
+    const engine::SvgPictures pictures(kArt, kCell, 0.7f, 1);
+    const int width = pictures.Find("Stone")->width;
+    struct Step {
+        const char* what;
+        bool releaseFirst;  // the shared raster is taken before the scaled copy is made
+    };
+    for (const Step& step : {Step{"copy made while the shared raster is held", false},
+                             Step{"copy made after the shared raster was released", true}}) {
+        SCOPED_TRACE(step.what);
+        if (step.releaseFirst) pictures.Release("Stone");
+        ASSERT_NE(pictures.FindSized("Stone", width + 7), nullptr);
+        EXPECT_GT(pictures.HeldBytes(), 0u);
+        pictures.Release("Stone");
+        EXPECT_EQ(pictures.HeldBytes(), 0u) << "nothing of Stone is held once the window has it";
+        // And it can still be drawn afresh, at that size, after the release.
+        const engine::Image* again = pictures.FindSized("Stone", width + 7);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->width, width + 7);
+        pictures.Release("Stone");
+    }
+}

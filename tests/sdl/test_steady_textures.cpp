@@ -74,4 +74,36 @@ TEST_F(SteadyTexturesTest, AFewAreMadeAFrameAndAFailureIsNotTriedAgain) {
     cache.Clear();
 }
 
+// Textures that left the screen go after a while; what an idle screen still shows stays,
+// however long it idles (nothing is drawn then, so frames stand still while time runs).
+TEST_F(SteadyTexturesTest, EvictDropsOnlyTexturesThatLeftTheScreenLongAgo) {
+    struct Case {
+        const char* what;
+        uint64_t lastAsked;  // drawn frame the key was last asked for
+        double askedAt;      // and when, by the clock
+        bool kept;
+    };
+    // Now: drawn frame 30, time 10 s; the limit is 3 s.
+    const Case cases[] = {
+        {"left the screen 5 s ago", 20, 5.0, false},
+        {"left the screen 1 s ago", 20, 9.0, true},
+        {"on an idle screen for 5 s", 30, 5.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::SteadyTextures cache(4);
+        auto make = [this] { return Make(); };
+        cache.SetClock(c.askedAt);
+        for (uint64_t frame = c.lastAsked - 9; frame <= c.lastAsked; ++frame) cache.Get("Panel@300", frame, make);
+        cache.SetClock(10.0);
+        EXPECT_EQ(cache.Evict(30, 3.0), !c.kept);
+        cache.SetClock(10.0);
+        const int before = made;
+        // Asked again: a kept texture is simply there; a dropped one starts over.
+        EXPECT_EQ(cache.Get("Panel@300", 31, make) != nullptr, c.kept);
+        EXPECT_EQ(made, before);
+        cache.Clear();
+    }
+}
+
 }  // namespace
