@@ -37,8 +37,9 @@ public:
         (void)width;
         return nullptr;
     }
-    // The window has its own copy of the picture now: the source may drop its pixels.
-    // Find answers null for it afterwards; FindSized may still draw it afresh.
+    // The window has its own copy of the picture now: the source may drop its pixels,
+    // scaled copies included. Find answers null for it afterwards; FindSized may still
+    // draw it afresh (the window redraws through it).
     virtual void Release(std::string_view id) const { (void)id; }
 };
 
