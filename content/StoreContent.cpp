@@ -91,6 +91,8 @@ public:
     engine::Ref<engine::InputField> field;
     engine::Ref<Text> label;
     engine::Ref<engine::ImageGraphic> rim;
+    // Shown as one star a character (the security code), so no one looking on reads it.
+    bool masked = false;
 
 protected:
     void OnLateUpdate() override {
@@ -98,11 +100,22 @@ protected:
         if (!f) return;
         const bool editing = f->isFocused();
         if (Text* t = label.get()) {
-            std::string shown = f->text();
-            if (editing) shown.insert(f->caretPosition(), "|");
+            std::string shown = masked ? Stars(f->text().substr(0, f->caretPosition())) : f->text();
+            const size_t caret = masked ? shown.size() : f->caretPosition();
+            if (masked) shown += Stars(f->text().substr(f->caretPosition()));
+            if (editing) shown.insert(caret, "|");
             if (t->text != shown) t->text = std::move(shown);
         }
         if (engine::ImageGraphic* r = rim.get()) r->color = editing ? kit::colour::kViolet : kFieldFrame;
+    }
+
+private:
+    // One star for each UTF-8 character: every byte that does not continue one.
+    static std::string Stars(std::string_view utf8) {
+        std::string out;
+        for (const char c : utf8)
+            if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) out += '*';
+        return out;
     }
 };
 
@@ -312,7 +325,7 @@ PurchaseLinks BuildPurchasePanel(engine::Scene& scene, GameObject& root) {
 // A labelled text field of the card form: the field on the capsule's first
 // child (where the form's code looks for it), its label above.
 GameObject& CardField(engine::Scene& scene, GameObject& card, std::string name, std::string label, float y,
-                      int characterLimit) {
+                      int characterLimit, bool masked = false) {
     GameObject& capsule = kit::Node(scene, card, std::move(name), Top({0, y}, {800, 160}));
     GameObject& field = kit::Node(scene, capsule, "Field", Bottom({0, 0}, {800, 104}));
     engine::ImageGraphic& rim = kit::Picture(field, "", kFieldFrame);
@@ -330,6 +343,7 @@ GameObject& CardField(engine::Scene& scene, GameObject& card, std::string name, 
     look.field = &input;
     look.label = &text;
     look.rim = &rim;
+    look.masked = masked;
     Text& caption = kit::Label(scene, capsule, "Label", std::move(label), kit::kSmall, kit::colour::kInk,
                                {{0, 1}, {8, 0}, {780, 46}, {0, 1}});
     caption.alignment = Text::Align::Left;
@@ -433,7 +447,7 @@ CardFormLinks BuildCardForm(engine::Scene& scene, GameObject& root, bool sandbox
     links.lastName = &CardField(scene, card, "LastName", "Last name", at(1), 60);
     links.number = &CardField(scene, card, "CardNumber", "Card number", at(2), 23);
     links.expiry = &CardField(scene, card, "Expiry", "Expiry date (MM/YY)", at(3), 5);
-    links.cvc = &CardField(scene, card, "SecurityCode", "Security code", at(4), 4);
+    links.cvc = &CardField(scene, card, "SecurityCode", "Security code", at(4), 4, true);
     links.email = &CardField(scene, card, "Email", "Email", at(5), 100);
 
     // The expiry is chosen on the picker, not typed: a tap anywhere on the

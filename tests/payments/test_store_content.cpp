@@ -286,7 +286,8 @@ TEST_F(StoreContent, TheExpiryFieldOpensThePickerAndItsDoneButtonWritesTheChoice
     Tap(form.timePicker->btn_close.get());
     EXPECT_FALSE(picker.activeSelf());
     EXPECT_EQ(form.month, "01");
-    EXPECT_EQ(form.capsule_yearMonth->inputField()->text(), "01/" + std::to_string(std::stoi(form.year) % 1000));
+    const int yy = std::stoi(form.year) % 100;
+    EXPECT_EQ(form.capsule_yearMonth->inputField()->text(), std::string("01/") + (yy < 10 ? "0" : "") + std::to_string(yy));
     // A tap on a typed field gives it the keyboard.
     GameObject& name = form.capsule_firstName->gameObject();
     Tap(*name.children().front());
@@ -379,4 +380,24 @@ TEST_F(StoreContent, TheBackKeyClosesTheOverlaysBeforeThePage) {
     EXPECT_EQ(page(), "Store") << "the key that closed the coin store does not also leave the page";
     back();
     EXPECT_NE(page(), "Store");
+}
+
+// The security code shows as stars, one a character, while the field keeps what was typed.
+TEST_F(StoreContent, TheSecurityCodeShowsAsStars) {
+    Build();
+    OpenStorePage();
+    Tap(web().storeBtn.get());
+    Tap(web().payCapsuleArray[2].payBtn.get());
+    Tap(credit().payButton_openCredit.get());
+    DurideCreditCard& form = *DurideCreditCard::instance;
+    auto shown = [](const engine::Ref<DurideCreditCardCapsule>& capsule) {
+        const GameObject& field = *capsule->gameObject().children().front();
+        return field.children().back()->GetComponent<engine::Text>()->text;
+    };
+    form.capsule_cvc->inputField()->SetText("7x3");
+    form.capsule_cardNum->inputField()->SetText("4242");
+    RunFrame();
+    EXPECT_EQ(form.capsule_cvc->inputField()->text(), "7x3");
+    EXPECT_EQ(shown(form.capsule_cvc), "***");
+    EXPECT_EQ(shown(form.capsule_cardNum), "4242");
 }
