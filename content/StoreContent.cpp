@@ -121,13 +121,6 @@ private:
 
 engine::RectTransform& RectOf(GameObject& object) { return *object.GetComponent<engine::RectTransform>(); }
 
-// The orange of the art direction's buy buttons.
-Button& BuyButton(engine::Scene& scene, GameObject& parent, std::string name, std::string label, const Place& place) {
-    Button& button = kit::TextButton(scene, parent, std::move(name), std::move(label), kit::ButtonStyle::Buy, place);
-    button.gameObject().GetComponent<engine::ImageGraphic>()->picture = "StoreBuyButton";
-    return button;
-}
-
 Text& LabelOf(Button& button) { return *button.gameObject().children().front()->GetComponent<Text>(); }
 
 // A full-screen layer: hidden, dimmed behind, and taking every press that
@@ -266,8 +259,8 @@ CoinStoreLinks BuildStorePanel(engine::Scene& scene, GameObject& root, const Coi
         pack.coins = &kit::Caption(scene, ribbon, "PackCoins_" + n, std::to_string(packs[i].coins), kit::kBody,
                                    Centre({0, 4}, {300, 80}));
         CoinPile(scene, tile, rank[i] + 1, Top({0, -100}, {300, 120}));
-        pack.buy = &BuyButton(scene, tile, "PackBuy_" + n, "$" + std::to_string(packs[i].dollars),
-                              Bottom({0, 26}, {300, 104}));
+        pack.buy = &kit::TextButton(scene, tile, "PackBuy_" + n, "$" + std::to_string(packs[i].dollars),
+                                    kit::ButtonStyle::Buy, Bottom({0, 26}, {300, 104}));
         pack.price = &LabelOf(*pack.buy);
         links.packs.push_back(pack);
     }
@@ -316,7 +309,8 @@ PurchaseLinks BuildPurchasePanel(engine::Scene& scene, GameObject& root) {
     // A rule between the lines and the buttons.
     kit::Image(scene, card, "Rule", "", kFieldFrame, Top({0, -716}, {720, 4})).tintPicture = true;
 
-    links.pay = &BuyButton(scene, card, "PayOnlineButton", "Pay online", Bottom({0, 240}, {620, 160}));
+    links.pay = &kit::TextButton(scene, card, "PayOnlineButton", "Pay online", kit::ButtonStyle::Buy,
+                                 Bottom({0, 240}, {620, 160}));
     links.card = &kit::TextButton(scene, card, "PayByCardButton", "Pay by card", kit::ButtonStyle::Neutral,
                                   Bottom({0, 90}, {620, 130}));
     return links;
@@ -464,7 +458,8 @@ CardFormLinks BuildCardForm(engine::Scene& scene, GameObject& root, bool sandbox
 
     Sentence(scene, card, "CardFormNote", "Your card details go only to our payment service.", kit::kSmall,
              Top({0, at(6) - 10}, {800, 90}));
-    links.pay = &BuyButton(scene, card, "PayCardButton", "Pay now", Bottom({0, sandbox ? 150 : 100}, {620, 160}));
+    links.pay = &kit::TextButton(scene, card, "PayCardButton", "Pay now", kit::ButtonStyle::Buy,
+                                 Bottom({0, sandbox ? 150 : 100}, {620, 160}));
     // The form carries a second pay button that nothing wires; kept hidden so
     // the player never meets a button that does nothing.
     Button& unused =
@@ -544,7 +539,8 @@ Button* AddStoreEntrances(engine::Scene& scene) {
                              "no Store screen (\"ShopScreen\" under \"UI\"): the coin store has no button");
         return nullptr;
     }
-    Button& open = BuyButton(scene, *screen, "CoinStoreButton", "Coins", {{1, 1}, {-48, -220}, {250, 110}, {1, 1}});
+    Button& open = kit::TextButton(scene, *screen, "CoinStoreButton", "Coins", kit::ButtonStyle::Buy,
+                                   {{1, 1}, {-48, -220}, {250, 110}, {1, 1}});
     kit::Image(scene, open.gameObject(), "Coin", "Coin", kit::colour::kGold, {{0, 0.5f}, {16, 3}, {64, 64}, {0, 0.5f}});
     RectOf(*open.gameObject().children().front()).anchoredPosition.x = 30;
     if (GameObject* counter = ChildNamed(*screen, "CointISPlate")) {

@@ -29,7 +29,7 @@ Style StyleOf(ButtonStyle style) {
         case ButtonStyle::Go:
             return {"ButtonGreen", colour::kGreen};
         case ButtonStyle::Buy:
-            return {"ButtonPink", colour::kOrange};
+            return {"ButtonOrange", colour::kOrange};
         case ButtonStyle::Neutral:
             return {"ButtonBlue", colour::kViolet};
         case ButtonStyle::Leave:
