@@ -23,14 +23,14 @@ const bool kRegistered = (engine::Scene::AddStaticReset([] { Shop::Main = nullpt
 
 constexpr int kUnitsPerPurchase = 5;
 
-// A decimal integer as the record writes it: an optional minus (spent stock
-// can go below 0), digits, nothing else.
 // Coin and stock sums stay in range: a huge stored balance must not wrap round.
 int SaturatingAdd(int a, int b) {
     const long long sum = static_cast<long long>(a) + b;
     return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
 }
 
+// A decimal integer as the record writes it: an optional minus (a damaged
+// record may hold one; a stock below 0 is read as 0), digits, nothing else.
 std::optional<int> ParseCount(std::string_view text) {
     int value = 0;
     const char* end = text.data() + text.size();
@@ -142,18 +142,14 @@ bool Shop::AddCurrentCoinWith(int coinNum, const std::function<void(engine::Pref
         engine::Log::Error("Shop", "a purchase cannot be saved: no preference store or SaveFile key");
         return false;
     }
-    const int before = YoutCurrentCoin;
-    YoutCurrentCoin = SaturatingAdd(YoutCurrentCoin, coinNum);
     engine::PreferenceBatch batch(*store);
-    WriteRecord(*store);
+    WriteRecord(*store, SaturatingAdd(YoutCurrentCoin, coinNum));
     alsoWrite(*store);
     if (!batch.Commit()) {
-        YoutCurrentCoin = before;
         engine::Log::Error("Shop", "a purchase of " + std::to_string(coinNum) +
                                        " coins could not be saved; it is not credited yet");
         return false;
     }
-    YoutCurrentCoin = before;
     ApplyBalance(coinNum);
     return true;
 }
@@ -214,7 +210,7 @@ void Shop::SaveGame() {
                                        (store ? "no SaveFile key is set" : "the scene has no preference store"));
         return;
     }
-    WriteRecord(*store);
+    WriteRecord(*store, YoutCurrentCoin);
     store->Save();
     if (const std::string problem = store->SaveProblem(); !problem.empty())
         engine::Log::Warning("Shop", "the record is kept but not written yet: " + problem);
@@ -222,9 +218,9 @@ void Shop::SaveGame() {
         engine::Log::Info("Shop", "Saved");
 }
 
-bool Shop::WriteRecord(engine::Preferences& store) {
+bool Shop::WriteRecord(engine::Preferences& store, int balance) {
     if (SaveFile.empty()) return false;
-    std::string record = std::to_string(YoutCurrentCoin);
+    std::string record = std::to_string(balance);
     for (const Item& item : NumberItem) record += "," + std::to_string(item.CurrentNumber);
     store.SetString(SaveFile, record);
     return true;

@@ -103,8 +103,8 @@ private:
     void ChangeBalance(int delta);
     // The balance, its labels and the play counter, without saving.
     void ApplyBalance(int delta);
-    // Writes the record; false when there is no store or key to write it to.
-    bool WriteRecord(engine::Preferences& store);
+    // Writes the record with this balance; false when there is no key to write it under.
+    bool WriteRecord(engine::Preferences& store, int balance);
     void BackKey();
     engine::Routine ShowCoinIGLater();
 

@@ -74,11 +74,8 @@ int64_t PaymentCtrl::GetTimeStamp() const {
 }
 
 std::string PaymentCtrl::GetNonce() const {
-    static constexpr char kAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     const size_t length = 7 + static_cast<size_t>(engine::SecureRandomBelow(13));
-    std::string nonce(length, '0');
-    for (char& c : nonce) c = kAlphabet[engine::SecureRandomBelow(36)];
-    return nonce;
+    return engine::SecureRandomText("0123456789abcdefghijklmnopqrstuvwxyz", length);
 }
 
 std::string PaymentCtrl::OrderId() {

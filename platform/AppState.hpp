@@ -37,7 +37,6 @@ public:
             notifier_.reset();
             listener_.reset();
         }
-        bool active() const { return !notifier_.expired() && listener_ != nullptr; }
 
     private:
         friend class AppStateNotifier;

@@ -49,4 +49,10 @@ uint64_t SecureRandomBelow(uint64_t bound) {
     }
 }
 
+std::string SecureRandomText(std::string_view alphabet, size_t length) {
+    std::string text(length, '\0');
+    for (char& c : text) c = alphabet[SecureRandomBelow(alphabet.size())];
+    return text;
+}
+
 }  // namespace engine

@@ -14,5 +14,7 @@ std::string Base64(std::string_view bytes);
 void SecureRandomBytes(std::span<uint8_t> out);
 // A uniform draw over [0, bound) from that generator (bound > 0), without modulo bias.
 uint64_t SecureRandomBelow(uint64_t bound);
+// `length` characters drawn uniformly from `alphabet` (not empty) by that generator.
+std::string SecureRandomText(std::string_view alphabet, size_t length);
 
 }  // namespace engine

@@ -255,8 +255,14 @@ void CurlHttpClient::Poll() {
         curl_easy_getinfo(easy, CURLINFO_PRIVATE, &call);
         static_cast<CurlCall*>(call)->Finish(result);
     }
-    for (CurlCall* call : std::vector<CurlCall*>(state_->active))
-        if (call->failedEarly()) call->DeliverEarlyFailure();
+    // Delivering takes the call out of the list, so the same index is looked at again.
+    for (size_t i = 0; i < state_->active.size();) {
+        CurlCall* call = state_->active[i];
+        if (call->failedEarly())
+            call->DeliverEarlyFailure();
+        else
+            ++i;
+    }
 }
 
 size_t CurlHttpClient::inFlight() const { return state_->active.size(); }

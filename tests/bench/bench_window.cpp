@@ -6,9 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "board/LevelFile.hpp"
 #include "content/GameScene.hpp"
@@ -36,10 +34,7 @@ void BM_WindowFrameAtRestWithNothingToDraw(benchmark::State& state) {
         state.SkipWithError(backend.error().c_str());
         return;
     }
-    std::ifstream file(std::filesystem::path(TESSAROO_LEVELS_DIR) / "meadow.json");
-    std::ostringstream json;
-    json << file.rdbuf();
-    LevelLoadResult level = ParseLevel(json.str(), "meadow.json");
+    LevelLoadResult level = LoadLevelFile(std::filesystem::path(TESSAROO_LEVELS_DIR) / "meadow.json");
     if (!level.profile) {
         state.SkipWithError(level.error.c_str());
         return;

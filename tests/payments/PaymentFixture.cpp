@@ -127,17 +127,17 @@ CustomScroll& PaymentTest::Wheel(const std::string& name, engine::GameObject* pa
 void PaymentTest::Build(const PaymentConfig& config, int balance) {
     if (!scene_) scene_ = std::make_unique<engine::Scene>();
     if (!store->HasKey(kShopKey)) store->SetString(kShopKey, std::to_string(balance) + ",0,0,0,0,0,0,0");
-    BuildScene(config, balance);
+    BuildScene(config);
 }
 
 void PaymentTest::Restart(const PaymentConfig& config) {
     nowMs += static_cast<int64_t>(scene().time().realtimePrecise() * 1000);
     EndScene();
     scene_ = std::make_unique<engine::Scene>();
-    BuildScene(config, 0);
+    BuildScene(config);
 }
 
-void PaymentTest::BuildScene(const PaymentConfig& config, int) {
+void PaymentTest::BuildScene(const PaymentConfig& config) {
     services = &scene().CreateObject("Services").AddComponent<engine::Services>();
     services->preferences = store;
     services->input = &backend().input();

@@ -139,7 +139,7 @@ protected:
     void ReleaseOver(engine::GameObject& object);    // a mouse release over the middle of the screen
 
 private:
-    void BuildScene(const PaymentConfig& config, int balance);
+    void BuildScene(const PaymentConfig& config);
 
     engine::HeadlessBackend backend_;
     std::unique_ptr<engine::Scene> scene_;

@@ -57,11 +57,7 @@ Order ReadOrder(const Statement& row) {
 
 }  // namespace
 
-std::string NewOrderNo() {
-    std::string number = "SB";
-    for (int i = 0; i < 16; ++i) number += static_cast<char>('0' + engine::SecureRandomBelow(10));
-    return number;
-}
+std::string NewOrderNo() { return "SB" + engine::SecureRandomText("0123456789", 16); }
 
 OrderStore::~OrderStore() { Close(); }
 

@@ -17,10 +17,8 @@ namespace {
 constexpr size_t kMaxBodyBytes = 64 * 1024;
 
 std::string RandomLettersAndDigits(int length) {
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string text;
-    for (int i = 0; i < length; ++i) text += kAlphabet[engine::SecureRandomBelow(sizeof kAlphabet - 1)];
-    return text;
+    return engine::SecureRandomText("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+                                    static_cast<size_t>(length));
 }
 
 bool IsLoopbackHost(const std::string& host) {

@@ -18,12 +18,7 @@
 
 namespace {
 
-std::string NewControlToken() {
-    static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string token;
-    for (int i = 0; i < 32; ++i) token += kAlphabet[engine::SecureRandomBelow(sizeof kAlphabet - 1)];
-    return token;
-}
+std::string NewControlToken() { return engine::SecureRandomText("abcdefghijklmnopqrstuvwxyz0123456789", 32); }
 
 // The file that points the game at this sandbox. It holds the app secret, so it
 // is made readable by its owner only, before a byte is written, and moved into
