@@ -8,6 +8,8 @@
 #include "board/LevelProfile.hpp"
 
 // Level files: hand-edited JSON, one level each, described in docs/level-format.md.
+// Read, written and listed by board/LevelRead.cpp, LevelWrite.cpp and
+// LevelManifest.cpp around the member table of board/LevelMembers.hpp.
 
 // Either a whole profile or one message naming the file, the member and, for
 // per-cell layers, the row and column (both from 0, top-left).

@@ -90,9 +90,22 @@ struct BadInput {
     std::string fragment;
 };
 
+// Each input fails to load, with one line that names the file and holds `fragment`.
+void ExpectRejected(const std::vector<BadInput>& cases) {
+    for (const BadInput& c : cases) {
+        SCOPED_TRACE(c.json);
+        const LevelLoadResult r = ParseLevel(c.json, "test.json");
+        EXPECT_FALSE(r.profile.has_value());
+        EXPECT_NE(r.error.find(c.fragment), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.rfind("test.json: ", 0), 0u) << r.error;
+        EXPECT_EQ(r.error.find('\n'), std::string::npos) << "one line: " << r.error;
+    }
+}
+
+const std::string small = R"("width": 3, "height": 2, )";
+
 TEST(LevelFile, RejectsBadDataWithItsPlace) {
-    const std::string small = R"("width": 3, "height": 2, )";
-    const std::vector<BadInput> cases = {
+    ExpectRejected({
         {"{\"width\": 9,\n  \"height\": }", "test.json: malformed JSON at line 2, column 13"},
         {"{\"width\": 9", "malformed JSON at line 1"},
         {"", "malformed JSON at line 1, column 1"},
@@ -119,7 +132,11 @@ TEST(LevelFile, RejectsBadDataWithItsPlace) {
         {R"({"target": "Scor"})", "target: unknown goal 'Scor' (expected Score, Jelly, Block, Color or SugarDrop)"},
         {R"({"target": 3})", "target: must be a string, got a number"},
         {R"({"limitation": "Turns"})", "limitation: unknown limit 'Turns' (expected Moves or Time)"},
-        // layers
+    });
+}
+
+TEST(LevelFile, RejectsBadLayersWithTheirPlace) {
+    ExpectRejected({
         {"{" + small + R"("slot": "###"})", "slot: must be an array of 2 strings"},
         {"{" + small + R"("slot": ["###"]})", "slot: has 1 rows, the level is 2 rows high"},
         {"{" + small + R"("slot": ["###", "##"]})", "slot row 1: has 2 characters, the level is 3 wide"},
@@ -142,7 +159,11 @@ TEST(LevelFile, RejectsBadDataWithItsPlace) {
          "wallV row 0, column 0: a wall needs a cell on both sides; (1, 0) is missing"},
         {"{" + small + R"("slot": ["#.#", "###"], "block": [".B.", "..."]})",
          "block row 0, column 1: a block needs a cell"},
-        // teleports
+    });
+}
+
+TEST(LevelFile, RejectsBadTeleportsWithTheirPlace) {
+    ExpectRejected({
         {"{" + small + R"("teleports": {"from": [0, 0]}})", "teleports: must be an array"},
         {"{" + small + R"("teleports": [[0, 0]]})", "teleports[0]: must be an object"},
         {"{" + small + R"("teleports": [{"form": [0, 0], "to": [0, 1]}]})",
@@ -175,15 +196,7 @@ TEST(LevelFile, RejectsBadDataWithItsPlace) {
         {"{" + small + R"("teleports": [{"from": [0, 1], "to": [2, 1]}, {"from": [2, 1], "to": [0, 0]}]})",
          "teleports[0]: from row 1, column 0: the pieces it sends to row 1, column 2 come back to it by gravity "
          "through teleports[1], so"},
-    };
-    for (const BadInput& c : cases) {
-        SCOPED_TRACE(c.json);
-        const LevelLoadResult r = ParseLevel(c.json, "test.json");
-        EXPECT_FALSE(r.profile.has_value());
-        EXPECT_NE(r.error.find(c.fragment), std::string::npos) << r.error;
-        EXPECT_EQ(r.error.rfind("test.json: ", 0), 0u) << r.error;
-        EXPECT_EQ(r.error.find('\n'), std::string::npos) << "one line: " << r.error;
-    }
+    });
 }
 
 // A profile that uses every code of every layer and no default scalar.
@@ -262,6 +275,47 @@ TEST(LevelFile, WriterKeepsFilesShortAndReadable) {
     for (const char* layer : {"\"slot\"", "\"generator\"", "\"sugarDrop\"", "\"chip\"", "\"block\"",
                               "\"teleports\""})
         EXPECT_EQ(text.find(layer), std::string::npos) << layer << "\n" << text;
+}
+
+// Files already written keep their text: members in this order, one per line,
+// layers and teleports only where they differ from the defaults.
+TEST(LevelFile, WriterKeepsTheLayoutOfFilesOnDisk) {
+    LevelProfile p;
+    p.levelID = 7;
+    p.width = 3;
+    p.height = 2;
+    p.chipCount = 4;
+    p.stonePortion = 0.25f;
+    p.target = FieldTarget::Jelly;
+    p.countOfEachTargetCount = {0, 2, 0, 0, 0, 0};
+    p.SetJelly(1, 0, 2);
+    p.SetTeleport(0, 0, LevelProfile::TeleportNumber(2, 1));
+    EXPECT_EQ(WriteLevel(p), R"({
+  "levelID": 7,
+  "level": 0,
+  "width": 3,
+  "height": 2,
+  "chipCount": 4,
+  "target": "Jelly",
+  "limitation": "Moves",
+  "moveCount": 30,
+  "duraction": 100,
+  "firstStarScore": 100,
+  "secondStarScore": 200,
+  "thirdStarScore": 300,
+  "countOfEachTargetCount": [0,2,0,0,0,0],
+  "targetColorCount": 30,
+  "targetSugarDropsCount": 0,
+  "stonePortion": 0.25,
+  "jelly": [
+    ".2.",
+    "..."
+  ],
+  "teleports": [
+    {"from":[0,0],"to":[2,1]}
+  ]
+}
+)");
 }
 
 TEST(LevelFile, WriterRefusesValuesWithoutACode) {
@@ -379,7 +433,6 @@ TEST_F(LevelSetTest, UnreadableFilesAreNamed) {
 // Teleports that send pieces on, never back: downwards, along the bottom row, or
 // upwards where walls keep the pieces from draining back.
 TEST(LevelFile, LoadsTeleportsWhosePiecesNeverComeBack) {
-    const std::string small = R"("width": 3, "height": 2, )";
     const std::vector<std::string> cases = {
         "{" + small + R"("teleports": [{"from": [0, 0], "to": [2, 1]}]})",
         "{" + small + R"("teleports": [{"from": [0, 1], "to": [2, 1]}, {"from": [2, 1], "to": [1, 1]}]})",

@@ -1,7 +1,6 @@
-#include "board/Utils.hpp"
+#include "board/Side.hpp"
 
-
-Side Utils::MirrorSide(Side s) {
+Side MirrorSide(Side s) {
     switch (s) {
         case Side::Top: return Side::Bottom;
         case Side::Bottom: return Side::Top;
@@ -15,7 +14,7 @@ Side Utils::MirrorSide(Side s) {
     }
 }
 
-Side Utils::SideHorizontal(Side s) {
+Side SideHorizontal(Side s) {
     switch (s) {
         case Side::Right:
         case Side::TopRight:
@@ -27,7 +26,7 @@ Side Utils::SideHorizontal(Side s) {
     }
 }
 
-Side Utils::SideVertical(Side s) {
+Side SideVertical(Side s) {
     switch (s) {
         case Side::Top:
         case Side::TopRight:
@@ -39,19 +38,12 @@ Side Utils::SideVertical(Side s) {
     }
 }
 
-int Utils::SideOffsetX(Side s) {
+int SideOffsetX(Side s) {
     const Side h = SideHorizontal(s);
     return h == Side::Right ? 1 : h == Side::Left ? -1 : 0;
 }
 
-int Utils::SideOffsetY(Side s) {
+int SideOffsetY(Side s) {
     const Side v = SideVertical(s);
     return v == Side::Top ? 1 : v == Side::Bottom ? -1 : 0;
-}
-
-std::string Utils::StringReplaceAt(const std::string& value, int index, char newchar) {
-    if (index < 0 || static_cast<size_t>(index) >= value.size()) return value;
-    std::string copy = value;
-    copy[static_cast<size_t>(index)] = newchar;
-    return copy;
 }
