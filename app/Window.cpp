@@ -51,10 +51,9 @@ void PrintStats(const engine::SdlBackend::FrameStats& stats, double firstFrameMs
               << "peak memory: " << static_cast<double>(usage.ru_maxrss) / 1024.0 << " MB\n";
 }
 
-}  // namespace
-
-int RunWindow(const std::vector<LevelProfile>& levels, engine::Preferences& preferences, const WindowRun& run) {
-    std::optional<ScenarioScript> script;
+// The script read and the outputs checked before the play, so that an unwritable one does not
+// lose it at the end; an exit code if the run cannot start.
+std::optional<int> PrepareRun(const WindowRun& run, std::optional<ScenarioScript>& script) {
     if (run.script) {
         std::string error;
         script = ScenarioScript::Load(*run.script, error);
@@ -63,7 +62,6 @@ int RunWindow(const std::vector<LevelProfile>& levels, engine::Preferences& pref
             return 2;
         }
     }
-    // Outputs are checked before the play, so that an unwritable one does not lose it at the end.
     for (const auto& [option, file] : {std::pair{"--report", run.report}, std::pair{"--record", run.record}}) {
         if (!file) continue;
         if (const std::string error = CheckWritable(*file); !error.empty()) {
@@ -71,6 +69,67 @@ int RunWindow(const std::vector<LevelProfile>& levels, engine::Preferences& pref
             return 2;
         }
     }
+    return std::nullopt;
+}
+
+// The game's scene on the window's audio and input, with the services the run names.
+void BuildWindowScene(engine::Scene& scene, engine::SdlBackend& backend, const std::vector<LevelProfile>& levels,
+                      engine::Preferences& preferences, const WindowRun& run) {
+    engine::Services& services = scene.CreateObject("Services").AddComponent<engine::Services>();
+    services.preferences = &preferences;
+    services.audio = &backend.audio();
+    services.input = &backend.input();
+    GameSceneOptions sceneOptions;
+    sceneOptions.ads = run.ads;
+    sceneOptions.dataFolder = run.dataFolder;
+    if (run.payments) {
+        services.http = &run.payments->http();
+        services.webViews = &run.payments->webViews();
+        services.device = &run.payments->device();
+        sceneOptions.payment = run.payments->config();
+        sceneOptions.coinStore.sandbox = run.payments->config().embeddedSandbox;
+        engine::Log::Info("Payments", "coins are bought from " + run.payments->Describe());
+    }
+    BuildGameScene(scene, levels, sceneOptions);
+    // The shop keeps the player's coins and items: saved when the game leaves the screen and
+    // when it quits; the back key on the start screen quits.
+    if (Shop* shop = Shop::Main) {
+        shop->quitApplication = [&backend] { backend.RequestQuit(); };
+        backend.SetPauseListener([](bool paused) {
+            if (Shop::Main) Shop::Main->OnApplicationPause(paused);
+            if (engine::Services* s = engine::Services::main)
+                s->appState.Notify(paused ? engine::AppState::Background : engine::AppState::Foreground);
+        });
+    }
+}
+
+// How the script ended, with its report written if asked: the exit code.
+int FinishScript(const WindowScript& player, const WindowRun& run) {
+    int status = 0;
+    if (!player.error().empty()) {
+        std::cerr << "tessaroo: " << player.error() << "\n";
+        status = 1;
+    } else if (!player.done()) {
+        std::cerr << "tessaroo: the window closed before the script ended\n";
+        status = 1;
+    }
+    if (run.report) {
+        nlohmann::ordered_json report = player.Report();
+        report["final"] = player.State();
+        // Text the play shows may hold bytes that are not UTF-8: replaced, not an abort without a report.
+        if (!WriteText(*run.report, report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n")) {
+            std::cerr << "tessaroo: cannot write " << run.report->string() << "\n";
+            status = 1;
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
+int RunWindow(const std::vector<LevelProfile>& levels, engine::Preferences& preferences, const WindowRun& run) {
+    std::optional<ScenarioScript> script;
+    if (const auto status = PrepareRun(run, script)) return *status;
     engine::SdlWindowOptions options;
     // Scripted and recorded plays step the game by exact sixtieths, so headless replays match.
     if (run.script || run.record) options.fixedStep = 1.0 / 60.0;
@@ -92,74 +151,29 @@ int RunWindow(const std::vector<LevelProfile>& levels, engine::Preferences& pref
     LoadGameSounds(backend.audio());
     // Declared after the backend, so the scene (whose components hold its audio and input) goes first.
     auto scene = std::make_unique<engine::Scene>();
-    engine::Services& services = scene->CreateObject("Services").AddComponent<engine::Services>();
-    services.preferences = &preferences;
-    services.audio = &backend.audio();
-    services.input = &backend.input();
-    GameSceneOptions sceneOptions;
-    sceneOptions.ads = run.ads;
-    sceneOptions.dataFolder = run.dataFolder;
-    if (run.payments) {
-        services.http = &run.payments->http();
-        services.webViews = &run.payments->webViews();
-        services.device = &run.payments->device();
-        sceneOptions.payment = run.payments->config();
-        sceneOptions.coinStore.sandbox = run.payments->config().embeddedSandbox;
-        engine::Log::Info("Payments", "coins are bought from " + run.payments->Describe());
-    }
-    BuildGameScene(*scene, levels, sceneOptions);
-    // The shop keeps the player's coins and items: saved when the game leaves the screen and
-    // when it quits; the back key on the start screen quits.
-    if (Shop* shop = Shop::Main) {
-        shop->quitApplication = [&backend] { backend.RequestQuit(); };
-        backend.SetPauseListener([](bool paused) {
-            if (Shop::Main) Shop::Main->OnApplicationPause(paused);
-            if (engine::Services* s = engine::Services::main)
-                s->appState.Notify(paused ? engine::AppState::Background : engine::AppState::Foreground);
-        });
-    }
+    BuildWindowScene(*scene, backend, levels, preferences, run);
 
     std::optional<WindowScript> player;
-    if (script) player.emplace(std::move(*script), backend, preferences);
+    if (script) player.emplace(std::move(*script), *scene, backend, preferences);
     std::optional<InputRecorder> recorder;
     if (run.record) recorder.emplace(backend, run.seed);
 
     double firstFrameMs = 0;
     for (int frame = 0; !backend.quitRequested() && (!run.frames || frame < *run.frames); ++frame) {
         if (player) {
-            player->BeforeFrame(*scene);
+            player->BeforeFrame();
             if (player->done()) break;
         }
         if (run.screenshot && run.frames && frame + 1 == *run.frames) backend.RequestScreenshot(run.screenshot->string());
         scene->RunFrame(backend);
         if (frame == 0)
             firstFrameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - run.started).count();
-        if (player) player->AfterFrame();
         if (recorder) recorder->EndFrame();
     }
 
     if (Shop::Main) Shop::Main->OnApplicationQuit();
     backend.SetPauseListener(nullptr);
-    int status = 0;
-    if (player) {
-        if (!player->error().empty()) {
-            std::cerr << "tessaroo: " << player->error() << "\n";
-            status = 1;
-        } else if (!player->done()) {
-            std::cerr << "tessaroo: the window closed before the script ended\n";
-            status = 1;
-        }
-        if (run.report) {
-            nlohmann::ordered_json report = player->report();
-            report["final"] = player->State(*scene);
-            // Text the play shows may hold bytes that are not UTF-8: replaced, not an abort without a report.
-            if (!WriteText(*run.report,
-                           report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n")) {
-                std::cerr << "tessaroo: cannot write " << run.report->string() << "\n";
-                status = 1;
-            }
-        }
-    }
+    int status = player ? FinishScript(*player, run) : 0;
     if (recorder && !WriteText(*run.record, recorder->Script())) {
         std::cerr << "tessaroo: cannot write " << run.record->string() << "\n";
         status = 1;

@@ -1,14 +1,14 @@
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "sim/InputSink.hpp"
 #include "sim/ScenarioScript.hpp"
+#include "sim/ScriptPlayer.hpp"
 
 namespace engine {
 class Preferences;
@@ -16,47 +16,48 @@ class Scene;
 class SdlBackend;
 }  // namespace engine
 
-// Plays a script of the runner's format in the window, through real SDL events:
-// presses land where the player's would, and the widgets and the board take them
-// as they take a mouse. Screen points are in the 1080 x 1920 reference and are
-// scaled to the window.
-class WindowScript {
+// A script's input as the SDL events a mouse and keyboard would make. Screen points are in the
+// 1080 x 1920 reference and are scaled to the window; a `click` taps the middle of the object's
+// rectangle, so whatever is in front there takes it.
+class WindowInput final : public InputSink {
 public:
-    WindowScript(ScenarioScript script, engine::SdlBackend& backend, const engine::Preferences& preferences);
-
-    // Before each frame: queues the events of the command in progress.
-    void BeforeFrame(engine::Scene& scene);
-    // After each frame: checks a screenshot asked for in it.
-    void AfterFrame();
-    bool done() const { return done_ || !error_.empty(); }
-    const std::string& error() const { return error_; }
-    // {"marks": [{"name", "frame", "state"}, ...]}; the caller adds "final".
-    nlohmann::ordered_json& report() { return report_; }
-    nlohmann::ordered_json State(const engine::Scene& scene) const;
+    explicit WindowInput(engine::SdlBackend& backend) : backend_(backend) {}
+    void Press(engine::Vector2 at) override;
+    void Move(engine::Vector2 to) override;
+    void Release(engine::Vector2 at) override;
+    void Key(engine::Key key, bool down) override;
+    engine::Vector2 Pointer() const override;
+    engine::Vector2 FromReference(engine::Vector2 point) const override;
+    ScriptRoutine Click(engine::Ref<engine::GameObject> object, std::string& error) override;
+    ScriptRoutine Screenshot(std::string file, std::string& error) override;
 
 private:
-    // One frame's worth of a command. It may put steps in front of itself (`before`),
-    // which run from the next frame on.
-    enum class Outcome { Done, Again, Instant };  // Instant: done, and took no frame
-    struct Step;
-    using StepFn = std::function<Outcome(engine::Scene&, std::deque<Step>& before)>;
-    struct Step {
-        StepFn run;
-    };
-    void Expand(const ScenarioCommand& c);
-    void Fail(const ScenarioCommand& c, const std::string& what);
-    void PushSwap(const ScenarioCommand& c, int x, int y, Side side, std::deque<Step>& into);
-    void Add(StepFn fn) { steps_.push_back(Step{std::move(fn)}); }
-
-    ScenarioScript script_;
     engine::SdlBackend& backend_;
+};
+
+// Plays a script of the runner's format in the window, through real SDL events: presses land
+// where the player's would, and the widgets and the board take them as they take a mouse.
+class WindowScript {
+public:
+    WindowScript(ScenarioScript script, engine::Scene& scene, engine::SdlBackend& backend,
+                 const engine::Preferences& preferences);
+    WindowScript(const WindowScript&) = delete;
+    WindowScript& operator=(const WindowScript&) = delete;
+
+    // Before each frame: the script up to that frame's input.
+    void BeforeFrame() { player_.Step(); }
+    // The script has ended or failed: the window closes.
+    bool done() const { return player_.done() || !error().empty(); }
+    const std::string& error() const { return player_.error(); }
+    // {"marks": [{"name", "frame", "state"}, ...]}; the caller adds "final".
+    nlohmann::ordered_json Report() const;
+    nlohmann::ordered_json State() const;
+
+private:
+    engine::Scene& scene_;
     const engine::Preferences& preferences_;
-    size_t next_ = 0;
-    std::deque<Step> steps_;
-    std::string pendingShot_;
-    bool done_ = false;
-    std::string error_;
-    nlohmann::ordered_json report_;
+    WindowInput input_;
+    ScriptPlayer player_;
 };
 
 // Writes what the player does in the window as a script that `tessaroo run --menu`

@@ -1,16 +1,12 @@
 #include "sim/Scenario.hpp"
 
 #include <cmath>
-#include <memory>
 #include <string>
 
 #include "board/Chip.hpp"
 #include "board/FieldAssistant.hpp"
 #include "board/Slot.hpp"
-#include "content/GameScene.hpp"
 #include "menus/CPanel.hpp"
-#include "menus/LevelButton.hpp"
-#include "menus/PageButton.hpp"
 #include "menus/Shop.hpp"
 #include "menus/UIServer.hpp"
 #include "pieces/Block.hpp"
@@ -18,18 +14,10 @@
 #include "pieces/Branch.hpp"
 #include "pieces/Jelly.hpp"
 #include "pieces/Weed.hpp"
-#include "platform/Camera.hpp"
-#include "platform/GameObject.hpp"
-#include "platform/MemoryPreferences.hpp"
-#include "platform/Random.hpp"
-#include "platform/Scene.hpp"
-#include "platform/Services.hpp"
-#include "platform/headless/HeadlessBackend.hpp"
-#include "platform/ui/Button.hpp"
 #include "session/AnimationAssistant.hpp"
-#include "session/ControlAssistant.hpp"
 #include "session/SessionAssistant.hpp"
-#include "sim/SwapFinder.hpp"
+#include "sim/HeadlessGame.hpp"
+#include "sim/ScriptPlayer.hpp"
 
 using nlohmann::ordered_json;
 
@@ -122,17 +110,11 @@ bool LevelEnded() {
 
 namespace {
 
+std::string SecondsText(double seconds) { return std::to_string(seconds) + " s"; }
+
 class Play {
 public:
-    explicit Play(const ScenarioSetup& setup) : setup_(setup) {
-        engine::Random::Seed(setup.seed);
-        scene_ = std::make_unique<engine::Scene>();
-        engine::Services& services = scene_->CreateObject("Services").AddComponent<engine::Services>();
-        services.preferences = &preferences_;
-        services.audio = &backend_.audio();
-        services.input = &backend_.input();
-        backend_.audio().SetClock(&scene_->time());
-        BuildGameScene(*scene_, setup.levels);
+    explicit Play(const ScenarioSetup& setup) : setup_(setup), game_(setup.levels, setup.seed) {
         // Written so that NaN fails too; past these checks the frame counts fit their integers.
         const std::string longest = std::to_string(static_cast<int>(kLongestPlaySeconds));
         if (!(setup.limit > 0 && setup.limit <= kLongestPlaySeconds))
@@ -142,9 +124,7 @@ public:
             setupError_ = "the play's length must be from 0 to " + longest + " s";
         else
             frameLimit_ = static_cast<uint64_t>(setup.limit * 60.0);
-    }
-    ~Play() {
-        scene_.reset();
+        game_.SetFrameLimit(frameLimit_);
     }
 
     ScenarioOutcome Run() {
@@ -156,16 +136,21 @@ public:
         }
         if (!Start(out.error)) return out;
         startFrame_ = Frame();
-        for (const ScenarioCommand& c : setup_.script.commands) {
-            if (!Do(c, out)) {
-                out.report["final"] = State();
-                return out;
-            }
+        ScriptLimits limits;
+        limits.lastFrame = frameLimit_;
+        limits.text = SecondsText(setup_.limit);
+        ScriptPlayer player(setup_.script, game_.scene(), game_.input(), limits, [this] { return State(); });
+        while (player.Step()) RunFrame();
+        out.report["marks"] = player.marks();
+        if (!player.error().empty()) {
+            out.error = player.error();
+            out.report["final"] = State();
+            return out;
         }
         switch (setup_.until) {
             case ScenarioSetup::Until::End:
-                if (!RunUntil([this] { return LevelEnded(); }))
-                    out.error = "the level did not end within " + std::to_string(setup_.limit) + " s";
+                if (!RunUntil([] { return LevelEnded(); }))
+                    out.error = "the level did not end within " + SecondsText(setup_.limit);
                 break;
             case ScenarioSetup::Until::Rest:
                 if (!RunUntilRest(1.0)) out.error = "the board never came to rest";
@@ -181,9 +166,9 @@ public:
     }
 
 private:
-    uint64_t Frame() const { return scene_->time().frameCount(); }
-    bool OverLimit() const { return Frame() > frameLimit_; }
-    void RunFrame() { scene_->RunFrame(backend_); }
+    uint64_t Frame() const { return game_.Frame(); }
+    bool OverLimit() const { return game_.OverLimit(); }
+    void RunFrame() { game_.RunFrame(); }
     template <class F>
     bool RunUntil(F condition) {
         while (!condition()) {
@@ -201,183 +186,18 @@ private:
             return quiet > needed;
         });
     }
-    // The simple player: the first line-making swap each time the board rests, until the level
-    // ends, offers more moves or time, or `swaps` are made (0: no count); with no such swap, the
-    // board's own shuffle is waited for.
-    bool PlayToEnd(int swaps) {
-        for (int made = 0; !LevelEnded() && !LevelOffersMore() && (swaps == 0 || made < swaps);) {
-            // Between a swap and its matches the board rests for a frame: a player waits a little longer.
-            int quiet = 0;
-            if (OverLimit() || !RunUntil([&] {
-                    quiet = SessionAssistant::main->CanIWait() ? quiet + 1 : 0;
-                    return LevelEnded() || LevelOffersMore() || quiet > kSimplePlayerRestFrames;
-                }))
-                return false;
-            if (LevelEnded() || LevelOffersMore()) break;
-            const FieldAssistant* board = FieldAssistant::main;
-            const auto swap = board ? FindLineSwap(*board) : std::nullopt;
-            if (!swap) {
-                RunFrame();
-                continue;
-            }
-            ScenarioCommand c;
-            c.kind = ScenarioCommand::Kind::Swap;
-            c.x = static_cast<float>(swap->x);
-            c.y = static_cast<float>(swap->y);
-            c.side = swap->side;
-            ScenarioOutcome ignored;
-            Do(c, ignored);
-            ++made;
-        }
-        return true;
-    }
     // The level is chosen on the map and started from its popup, as a player would.
     bool Start(std::string& error) {
+        if (!setup_.fromMenu) return game_.StartLevel(setup_.level, error);
         RunFrame();
-        if (setup_.fromMenu) return true;
-        auto it = LevelButton::all.find(setup_.level);
-        if (it == LevelButton::all.end()) {
-            error = "no level " + std::to_string(setup_.level) + " in the level set (it has " +
-                    std::to_string(LevelButton::all.size()) + ")";
-            return false;
-        }
-        if (!RunUntil([this] { return !PanelClipsRunning(); })) return Fail(error, "the menus never settled");
-        it->second->LoadLevel();
-        if (!RunUntil([this] { return !PanelClipsRunning(); })) return Fail(error, "the level popup never settled");
-        StarLevelButton* start = scene_->FindObjectOfType<StarLevelButton>();
-        if (!start) return Fail(error, "the level popup has no start button");
-        start->OnClick();
-        // The camera glides in for about 0.8 s; presses aim at the board once it is there.
-        RunFrames(60);
         return true;
     }
-    bool Fail(std::string& error, const char* what) {
-        error = what;
-        return false;
-    }
-    void RunFrames(int n) {
-        for (int i = 0; i < n && !OverLimit(); ++i) RunFrame();
-    }
-
-    engine::Vector2 Point(const ScenarioCommand& c) const {
-        if (c.screen) return {c.x, c.y};
-        return CellPoint(static_cast<int>(c.x), static_cast<int>(c.y));
-    }
-    engine::Vector2 CellPoint(int x, int y) const {
-        const FieldAssistant* board = FieldAssistant::main;
-        const engine::Camera* camera =
-            ControlAssistant::main && ControlAssistant::main->controlCamera ? ControlAssistant::main->controlCamera.get()
-                                                                            : engine::Camera::main;
-        if (!board || !camera) return {-1, -1};
-        return camera->WorldToScreenPoint(board->SlotPosition(x, y));
-    }
-    bool CellExists(const ScenarioCommand& c, ScenarioOutcome& out) {
-        if (c.screen) return true;
-        const FieldAssistant* board = FieldAssistant::main;
-        const int x = static_cast<int>(c.x), y = static_cast<int>(c.y);
-        if (board && x >= 0 && y >= 0 && x < board->width() && y < board->height()) return true;
-        out.error = "script line " + std::to_string(c.line) + ": cell " + std::to_string(x) + " " +
-                    std::to_string(y) + " is outside the board";
-        return false;
-    }
-
-    bool Do(const ScenarioCommand& c, ScenarioOutcome& out) {
-        using Kind = ScenarioCommand::Kind;
-        switch (c.kind) {
-            case Kind::Press:
-                if (!CellExists(c, out)) return false;
-                pointer_ = Point(c);
-                backend_.MouseDown(pointer_);
-                RunFrame();
-                break;
-            case Kind::Move:
-                if (!CellExists(c, out)) return false;
-                pointer_ = Point(c);
-                backend_.MouseMove(pointer_);
-                RunFrame();
-                break;
-            case Kind::Release:
-                if (c.hasPoint) {
-                    if (!CellExists(c, out)) return false;
-                    pointer_ = Point(c);
-                }
-                backend_.MouseUp(pointer_);
-                RunFrame();
-                break;
-            case Kind::Swap: {
-                if (!CellExists(c, out)) return false;
-                const int x = static_cast<int>(c.x), y = static_cast<int>(c.y);
-                pointer_ = CellPoint(x, y);
-                backend_.MouseDown(pointer_);
-                RunFrame();
-                pointer_ = CellPoint(x + Utils::SideOffsetX(c.side), y + Utils::SideOffsetY(c.side));
-                backend_.MouseMove(pointer_);
-                RunFrame();
-                backend_.MouseUp(pointer_);
-                RunFrame();
-                break;
-            }
-            case Kind::Click: {
-                engine::GameObject* object = scene_->Find(c.text);
-                bool taken = false;
-                if (object) {
-                    if (auto* button = object->GetComponent<engine::Button>())
-                        taken = button->Click();
-                    else if (auto* page = object->GetComponent<PageButton>())
-                        taken = page->OnClick();
-                }
-                if (!object) {
-                    out.error = "script line " + std::to_string(c.line) + ": no shown object named '" + c.text + "'";
-                    return false;
-                }
-                (void)taken;  // a tap the game drops (during a panel clip) is part of the play
-                RunFrame();
-                break;
-            }
-            case Kind::Key: {
-                const engine::Key key = c.text == "escape" ? engine::Key::Escape
-                                        : c.text == "f1"   ? engine::Key::F1
-                                                           : engine::Key::F3;
-                backend_.KeyDown(key);
-                RunFrame();
-                backend_.KeyUp(key);
-                RunFrame();
-                break;
-            }
-            case Kind::WaitFrames:
-            case Kind::WaitSeconds: RunFrames(WaitFrames(c)); break;
-            case Kind::Rest:
-                if (!RunUntilRest(0.0)) {
-                    out.error = "script line " + std::to_string(c.line) + ": the board never came to rest";
-                    return false;
-                }
-                break;
-            case Kind::Mark:
-                out.report["marks"].push_back({{"name", c.text}, {"frame", Frame()}, {"state", State()}});
-                break;
-            case Kind::Screenshot: break;  // a window's command: there is no picture here
-            case Kind::Play:
-                if (!PlayToEnd(c.frames)) {
-                    out.error = "script line " + std::to_string(c.line) + ": the level did not end within " +
-                                std::to_string(setup_.limit) + " s";
-                    return false;
-                }
-                break;
-        }
-        if (OverLimit()) {
-            out.error = "script line " + std::to_string(c.line) + ": the play ran past its limit of " +
-                        std::to_string(setup_.limit) + " s";
-            return false;
-        }
-        return true;
-    }
-
     ordered_json State() {
         ordered_json state;
         state["frame"] = Frame();
         DescribePlay(state);
         ordered_json prefs = ordered_json::object();
-        preferences_.ForEach([&](const std::string& key, const std::variant<int, std::string>& value) {
+        game_.preferences().ForEach([&](const std::string& key, const std::variant<int, std::string>& value) {
             if (const int* i = std::get_if<int>(&value))
                 prefs[key] = *i;
             else
@@ -385,17 +205,14 @@ private:
         });
         state["preferences"] = prefs;
         ordered_json sounds = ordered_json::array();
-        for (const auto& played : backend_.audio().recent())
+        for (const auto& played : game_.backend().audio().recent())
             sounds.push_back({{"effect", played.effect}, {"frame", played.frame}});
-        state["sounds"] = {{"total", backend_.audio().total()}, {"recent", sounds}};
+        state["sounds"] = {{"total", game_.backend().audio().total()}, {"recent", sounds}};
         return state;
     }
 
     const ScenarioSetup& setup_;
-    engine::HeadlessBackend backend_;
-    engine::MemoryPreferences preferences_;
-    std::unique_ptr<engine::Scene> scene_;
-    engine::Vector2 pointer_{0.0f};
+    HeadlessGame game_;
     uint64_t frameLimit_ = 0;
     uint64_t startFrame_ = 0;
     std::string setupError_;
