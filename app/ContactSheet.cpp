@@ -1,7 +1,6 @@
 #include "app/ContactSheet.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -9,24 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include <CLI/CLI.hpp>
+
+#include "app/CommandLine.hpp"
+
 #ifndef TESSAROO_CONTENT_DIR
 #define TESSAROO_CONTENT_DIR "content"
 #endif
 
 namespace {
-
-constexpr std::string_view contactUsage =
-    "usage: tessaroo contact-sheet FILE.png [--cell PIXELS] [--threads N]\n"
-    "  rasterises every picture at PIXELS per board cell (default 64, 16 to 512) on N threads\n"
-    "  (default one a core, at most 8) and writes them in a grid, in a fixed order, to FILE.png\n";
-
-// A whole number in [low, high] from an option's value, or nothing.
-std::optional<int> WholeNumber(std::string_view value, int low, int high) {
-    int n = 0;
-    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-    if (ec != std::errc() || end != value.data() + value.size() || n < low || n > high) return std::nullopt;
-    return n;
-}
 
 // The sheet's backdrop and tile colours: the game's twilight, so light rims show.
 constexpr uint8_t sheetColour[3] = {0x1B, 0x14, 0x40};
@@ -96,41 +86,21 @@ engine::Image ContactSheet(const engine::SvgPictures& pictures, int columns) {
 }
 
 int ContactSheetCommand(int argc, char** argv) {
-    std::optional<std::string> file;
+    CLI::App app{"Rasterises every picture and writes them in a grid, in a fixed order, to a PNG file.",
+                 "tessaroo contact-sheet"};
+    std::string path;
     int cell = 64;
     int threads = 0;
-    for (int i = 0; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::cout << contactUsage;
-            return 0;
-        }
-        if (arg == "--cell" || arg == "--threads") {
-            const bool isCell = arg == "--cell";
-            const int low = isCell ? 16 : 1, high = isCell ? 512 : 64;
-            if (i + 1 >= argc) {
-                std::cerr << "tessaroo contact-sheet: " << arg << " needs a value\n" << contactUsage;
-                return 2;
-            }
-            const std::string_view value = argv[++i];
-            const std::optional<int> n = WholeNumber(value, low, high);
-            if (!n) {
-                std::cerr << "tessaroo contact-sheet: " << arg << " needs a whole number from " << low << " to " << high
-                          << ", got '" << value << "'\n";
-                return 2;
-            }
-            (isCell ? cell : threads) = *n;
-        } else if (!file && !arg.starts_with("-")) {
-            file = std::string(arg);
-        } else {
-            std::cerr << "tessaroo contact-sheet: unexpected '" << arg << "'\n" << contactUsage;
-            return 2;
-        }
+    app.add_option("FILE.png", path, "the sheet to write")->required();
+    app.add_option("--cell", cell, "pixels per board cell")->check(CLI::Range(16, 512))->capture_default_str();
+    app.add_option("--threads", threads, "threads that rasterise (default one a core, at most 8)")
+        ->check(CLI::Range(1, 64));
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& failure) {
+        return CommandLineExit(app, failure, "tessaroo contact-sheet");
     }
-    if (!file) {
-        std::cerr << "tessaroo contact-sheet: no output file\n" << contactUsage;
-        return 2;
-    }
+    const std::optional<std::string> file = path;
     const auto start = std::chrono::steady_clock::now();
     const engine::SvgPictures pictures(TESSAROO_CONTENT_DIR "/art", static_cast<float>(cell), 0.7f, static_cast<unsigned>(threads));
     // Asking for every picture waits for the last of them: the time to have them all.

@@ -11,6 +11,7 @@ namespace engine {
 class HttpClient;
 class WebViews;
 class Device;
+class LazyWebKitViews;
 }  // namespace engine
 namespace payment_sandbox {
 class PaymentSandbox;
@@ -21,8 +22,9 @@ struct SettingsFile;
 enum class WebViewChoice { Automatic, WebKit, Browser };
 
 // What the window needs for buying coins: where the service is (the configured
-// one, or a sandbox started in this process when none is), and the platform
-// services that reach it.
+// one, or a sandbox in this process when none is, whose server starts with the
+// first request to it), and the platform services that reach it. The WebKit
+// view is loaded when the first payment page opens.
 class PaymentServices {
 public:
     struct Options {
@@ -42,7 +44,7 @@ public:
     engine::HttpClient& http() { return *http_; }
     engine::WebViews& webViews() { return *webViews_; }
     engine::Device& device() { return *device_; }
-    // "webkit" or "browser", and for the log: where the service is.
+    // "webkit" (also before it is loaded) or "browser", and for the log: where the service is.
     const char* webViewKind() const;
     std::string Describe() const;
 
@@ -53,4 +55,5 @@ private:
     std::unique_ptr<engine::HttpClient> http_;
     std::unique_ptr<engine::Device> device_;
     std::unique_ptr<engine::WebViews> webViews_;
+    const engine::LazyWebKitViews* lazyWebKit_ = nullptr;  // webViews_ when WebKit is loaded on demand
 };

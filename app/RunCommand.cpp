@@ -1,6 +1,8 @@
 #include "app/RunCommand.hpp"
 
 #include <fstream>
+
+#include <CLI/CLI.hpp>
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -11,12 +13,15 @@
 
 namespace {
 
-constexpr std::string_view kRunUsage =
-    "usage: tessaroo run [--level N|FILE] [--levels DIR] [--seed N] [--script FILE] [--menu]\n"
-    "                    [--until end|rest|Ns] [--limit SECONDS] [--out FILE]\n"
-    "  plays one level headless from its start button and writes the state as JSON;\n"
-    "  with --menu the script starts on the main menu, as a recorded window play does\n"
-    "  (docs/scenarios.md describes the options and the script format)\n";
+// The help CLI11 writes from the options ParseRunOptions reads.
+std::string RunHelp() {
+    CLI::App app{"Plays one level headless from its start button and writes the state as JSON; with --menu the "
+                 "script starts on the main menu, as a recorded window play does (docs/scenarios.md describes "
+                 "the options and the script format).",
+                 "tessaroo run"};
+    AddRunOptions(app);
+    return app.help();
+}
 
 }  // namespace
 
@@ -28,9 +33,9 @@ int RunCommand(int argc, char** argv, const std::filesystem::path& defaultLevels
     const std::vector<std::string_view> args(argv, argv + argc);
     std::string error;
     std::optional<RunOptions> options = ParseRunOptions(args, defaultLevels, error);
-    if (!options) return fail(error + (error.starts_with("unknown option") ? "\n" + std::string(kRunUsage) : ""));
+    if (!options) return fail(error + (error.starts_with("unknown option") ? "\n" + RunHelp() : ""));
     if (options->help) {
-        std::cout << kRunUsage;
+        std::cout << RunHelp();
         return 0;
     }
     // Checked before the play, which may be long, so that its result is not lost.

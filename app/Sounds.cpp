@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "content/AudioContent.hpp"
+#include "platform/sdl/LoopCache.hpp"
 #include "platform/sdl/SdlAudio.hpp"
 
 std::string SoundFontPath() {
@@ -11,6 +12,9 @@ std::string SoundFontPath() {
 }
 
 // The bank is composed on the audio's worker too: the first frame waits for nothing.
+// What is rendered is kept in the user's cache folder, so later starts skip the soundfont.
 void LoadGameSounds(engine::SdlAudio& audio) {
-    audio.Load([soundFont = SoundFontPath()] { return GameSoundBank(soundFont); });
+    audio.Load([soundFont = SoundFontPath(), cache = engine::loop_cache::DefaultFolder()] {
+        return GameSoundBank(soundFont, cache);
+    });
 }

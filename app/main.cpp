@@ -1,4 +1,3 @@
-#include <charconv>
 #include <chrono>
 #include <random>
 #include <cstdint>
@@ -9,10 +8,17 @@
 #include <string>
 #include <string_view>
 
+#include <limits>
+
+#include <CLI/CLI.hpp>
+
+#include "app/CommandLine.hpp"
 #include "app/ContactSheet.hpp"
 #include "app/PaymentServices.hpp"
+#include "app/Preview.hpp"
 #include "app/Settings.hpp"
 #include "app/RunCommand.hpp"
+#include "app/SimulateCommand.hpp"
 #include "app/Window.hpp"
 #include "board/LevelFile.hpp"
 #include "board/LevelProfile.hpp"
@@ -38,104 +44,90 @@ struct Options {
     std::optional<std::filesystem::path> settings;  // the settings file; default: settings.json in the data folder
     bool developerKeys = false;
     WebViewChoice webView = WebViewChoice::Automatic;
-    bool help = false;
-    bool version = false;
     bool list = false;
     WindowRun window;
 };
 
-constexpr std::string_view usage =
-    "usage: tessaroo [--levels DIR] [--seed N] [--data DIR] [--frames N [--screenshot FILE.png]]\n"
-    "                [--script FILE [--report FILE.json] [--fast]] [--record FILE] [--stats]\n"
-    "                [--settings FILE] [--web-view auto|webkit|browser] [--dev]\n"
-    "       tessaroo --list | --help | --version\n"
-    "       tessaroo run ...   play one level headless and print its state (tessaroo run --help)\n"
-    "       tessaroo contact-sheet FILE.png [--cell PIXELS] [--threads N]   draw every picture in one grid\n"
-    "       tessaroo payment-sandbox [--port N] [--tls] ...   a local payment service (tessaroo payment-sandbox --help)\n"
-    "  --levels DIR  folder with manifest.json and the level files (default " TESSAROO_LEVELS_DIR ")\n"
-    "  --seed N      seed the random generator (0 to 4294967295) for a repeatable run\n"
-    "  --data DIR    folder for saved progress and settings\n"
-    "  --settings FILE  settings (JSON): the payment service and ad units (docs/payments.md);\n"
-    "                default DIR/settings.json if it exists; without a payment service the game\n"
-    "                buys coins from a local sandbox, and no real money is taken\n"
-    "  --web-view W  where the payment page shows: webkit (a window of its own), browser (the\n"
-    "                system's), or auto (webkit where it can start)\n"
-    "  --dev         developer keys: F1 clears every saved value; a payment test service may be used\n"
-    "  --frames N    close the window after N frames\n"
-    "  --screenshot FILE.png  write the last of those frames to a PNG file\n"
-    "  --script FILE play a script of presses, drags, clicks and keys through real SDL events\n"
-    "                (docs/scenarios.md; also 'screenshot FILE.png'); the window closes at its end\n"
-    "  --report FILE.json  the script's marks and its final state\n"
-    "  --fast        with --script: frames follow each other without waiting\n"
-    "  --record FILE write your input as a script that 'tessaroo run --menu' plays back\n"
-    "  --stats       print the first frame's time, frame-time percentiles and peak memory on exit\n"
-    "  --list        check the level set and print one line per level, without a window\n"
-    "  --help        show this text\n"
-    "  --version     show the version\n";
+// The subcommands, each with a command line of its own; listed in the game's help.
+struct Subcommand {
+    const char* name;
+    const char* summary;
+};
+constexpr Subcommand kSubcommands[] = {
+    {"run", "play one level headless and print its state as JSON (tessaroo run --help)"},
+    {"simulate", "a bot plays levels many times and reports how hard they are (tessaroo simulate --help)"},
+    {"preview", "draw a level's starting board to a PNG file: tessaroo preview LEVEL.json OUT.png"},
+    {"contact-sheet", "draw every picture in one grid to a PNG file (tessaroo contact-sheet --help)"},
+    {"payment-sandbox", "a local payment service for development (tessaroo payment-sandbox --help)"},
+};
 
-// Returns an error message, or nothing when the command line is fine.
-std::optional<std::string> Parse(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--version") {
-            options.version = true;
-        } else if (arg == "--list") {
-            options.list = true;
-        } else if (arg == "--fast") {
-            options.window.fast = true;
-        } else if (arg == "--stats") {
-            options.window.stats = true;
-        } else if (arg == "--dev") {
-            options.developerKeys = true;
-        } else if (arg == "--settings" || arg == "--web-view") {
-            if (i + 1 >= argc) return std::string(arg) + " needs a value";
-            const std::string_view value = argv[++i];
-            if (arg == "--settings") {
-                options.settings = std::filesystem::path(value);
-            } else if (value == "auto") {
-                options.webView = WebViewChoice::Automatic;
-            } else if (value == "webkit") {
-                options.webView = WebViewChoice::WebKit;
-            } else if (value == "browser") {
-                options.webView = WebViewChoice::Browser;
-            } else {
-                return "--web-view takes auto, webkit or browser, got '" + std::string(value) + "'";
-            }
-        } else if (arg == "--script" || arg == "--report" || arg == "--record") {
-            if (i + 1 >= argc) return std::string(arg) + " needs a file";
-            const std::filesystem::path file = argv[++i];
-            (arg == "--script" ? options.window.script : arg == "--report" ? options.window.report : options.window.record) = file;
-        } else if (arg == "--levels" || arg == "--seed" || arg == "--data" || arg == "--frames" || arg == "--screenshot") {
-            if (i + 1 >= argc) return std::string(arg) + " needs a value";
-            const std::string_view value = argv[++i];
-            if (arg == "--levels") {
-                options.levels = value;
-            } else if (arg == "--data") {
-                options.data = std::filesystem::path(value);
-            } else if (arg == "--screenshot") {
-                options.window.screenshot = std::filesystem::path(value);
-            } else if (arg == "--frames") {
-                int frames = 0;
-                const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), frames);
-                if (ec != std::errc() || end != value.data() + value.size() || frames < 1)
-                    return "--frames needs a whole number of at least 1, got '" + std::string(value) + "'";
-                options.window.frames = frames;
-            } else {
-                uint32_t seed = 0;
-                const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
-                if (ec != std::errc() || end != value.data() + value.size())
-                    return "--seed needs a whole number from 0 to 4294967295, got '" + std::string(value) + "'";
-                options.seed = seed;
-            }
-        } else {
-            return "unknown option '" + std::string(arg) + "'";
-        }
+// The window's options on a CLI11 app. The subcommands are there for the help: main hands
+// each its own arguments before this app parses.
+void AddWindowOptions(CLI::App& app, Options& options, std::string& webView) {
+    app.set_version_flag("--version", std::string("tessaroo ") + TESSAROO_VERSION, "show the version");
+    app.add_option("--levels", options.levels, "folder with manifest.json and the level files")
+        ->type_name("DIR")
+        ->capture_default_str();
+    app.add_option("--seed", options.seed, "seed the random generator (0 to 4294967295) for a repeatable run")
+        ->type_name("N");
+    app.add_option("--data", options.data, "folder for saved progress and settings")->type_name("DIR");
+    app.add_option("--settings", options.settings,
+                   "settings (JSON): the payment service and ad units (docs/payments.md); default DIR/settings.json "
+                   "if it exists; without a payment service the game buys coins from a local sandbox, and no real "
+                   "money is taken")
+        ->type_name("FILE");
+    app.add_option("--web-view", webView,
+                   "where the payment page shows: webkit (a window of its own), browser (the system's), or auto "
+                   "(webkit where it can start)")
+        ->type_name("auto|webkit|browser")
+        ->check(CLI::IsMember({"auto", "webkit", "browser"}))
+        ->each([&options](const std::string& v) {
+            options.webView = v == "webkit"    ? WebViewChoice::WebKit
+                              : v == "browser" ? WebViewChoice::Browser
+                                               : WebViewChoice::Automatic;
+        });
+    app.add_flag("--dev", options.developerKeys,
+                 "developer keys: F1 clears every saved value; a payment test service may be used");
+    auto* frames = app.add_option("--frames", options.window.frames, "close the window after N frames")
+                       ->type_name("N")
+                       ->check(CLI::Range(1, std::numeric_limits<int>::max()));
+    app.add_option("--screenshot", options.window.screenshot, "write the last of those frames to a PNG file")
+        ->type_name("FILE.png")
+        ->needs(frames);
+    auto* script = app.add_option("--script", options.window.script,
+                                  "play a script of presses, drags, clicks and keys through real SDL events "
+                                  "(docs/scenarios.md; also 'screenshot FILE.png'); the window closes at its end")
+                       ->type_name("FILE");
+    app.add_option("--report", options.window.report, "the script's marks and its final state")
+        ->type_name("FILE.json")
+        ->needs(script);
+    app.add_flag("--fast", options.window.fast, "with --script: frames follow each other without waiting");
+    app.add_option("--record", options.window.record,
+                   "write your input as a script that 'tessaroo run --menu' plays back")
+        ->type_name("FILE");
+    app.add_flag("--stats", options.window.stats,
+                 "print the first frame's time, frame-time percentiles and peak memory on exit");
+    app.add_flag("--list", options.list, "check the level set and print one line per level, without a window");
+    for (const Subcommand& sub : kSubcommands) app.add_subcommand(sub.name, sub.summary)->prefix_command();
+}
+
+// `tessaroo preview LEVEL.json OUT.png`.
+int PreviewCommand(int argc, char** argv) {
+    CLI::App app{"Draws a level's starting board with the game's own pictures to a PNG file, headless.",
+                 "tessaroo preview"};
+    std::string level, out;
+    app.add_option("LEVEL.json", level, "the level file")->required();
+    app.add_option("OUT.png", out, "the picture to write")->required();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& failure) {
+        return CommandLineExit(app, failure, "tessaroo preview");
     }
-    if (options.window.screenshot && !options.window.frames) return "--screenshot needs --frames N";
-    if (options.window.report && !options.window.script) return "--report needs --script FILE";
-    return std::nullopt;
+    if (const std::string error = DrawLevelPreview(level, out); !error.empty()) {
+        std::cerr << "tessaroo preview: " << error << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 std::string Summary(const LevelProfile& p) {
@@ -162,21 +154,29 @@ std::string Summary(const LevelProfile& p) {
 
 int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
-    if (argc > 1 && std::string_view(argv[1]) == "run") return RunCommand(argc - 2, argv + 2, TESSAROO_LEVELS_DIR);
-    if (argc > 1 && std::string_view(argv[1]) == "contact-sheet") return ContactSheetCommand(argc - 2, argv + 2);
-    if (argc > 1 && std::string_view(argv[1]) == "payment-sandbox") return PaymentSandboxCommand(argc - 1, argv + 1);
+    if (argc > 1) {
+        const std::string_view command = argv[1];
+        if (command == "run") return RunCommand(argc - 2, argv + 2, TESSAROO_LEVELS_DIR);
+        if (command == "simulate") return SimulateCommand(argc - 1, argv + 1);
+        if (command == "preview") return PreviewCommand(argc - 1, argv + 1);
+        if (command == "contact-sheet") return ContactSheetCommand(argc - 1, argv + 1);
+        if (command == "payment-sandbox") return PaymentSandboxCommand(argc - 1, argv + 1);
+    }
     Options options;
-    if (const auto error = Parse(argc, argv, options)) {
-        std::cerr << "tessaroo: " << *error << "\n" << usage;
+    CLI::App app{"Tessaroo, a match-three puzzle game: opens the game's window, or runs one of the commands below.",
+                 "tessaroo"};
+    std::string webView;
+    AddWindowOptions(app, options, webView);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& failure) {
+        return CommandLineExit(app, failure, "tessaroo");
+    }
+    // Options before a command's name are the window's, not the command's.
+    for (const CLI::App* sub : app.get_subcommands()) {
+        std::cerr << "tessaroo: '" << sub->get_name() << "' comes first, its options after it (tessaroo "
+                  << sub->get_name() << " --help)\n";
         return 2;
-    }
-    if (options.help) {
-        std::cout << usage;
-        return 0;
-    }
-    if (options.version) {
-        std::cout << "tessaroo " << TESSAROO_VERSION << "\n";
-        return 0;
     }
     options.window.started = started;
     // A recording names its seed, so that it can be played back.

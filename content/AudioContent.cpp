@@ -32,9 +32,10 @@ engine::SynthChannel ChannelOf(const Part& part) { return {part.channel, part.pr
 
 }  // namespace
 
-engine::SoundBank GameSoundBank(std::string soundFont) {
+engine::SoundBank GameSoundBank(std::string soundFont, std::string cacheFolder) {
     engine::SoundBank bank;
     bank.soundFont = std::move(soundFont);
+    bank.cacheFolder = std::move(cacheFolder);
     // Effects are written at 60 beats a minute, so their beats are the renderer's seconds.
     for (const SoundEffect& effect : GameSoundEffects()) {
         engine::EffectSound sound{effect.name, {}, {}, static_cast<float>(effect.seconds), effect.level, {}};
@@ -48,7 +49,7 @@ engine::SoundBank GameSoundBank(std::string soundFont) {
         bank.effects.push_back(std::move(sound));
     }
     for (const MusicTrack& track : {MenuMusicTrack(), FieldMusicTrack()}) {
-        engine::MusicSound music{track.name, WriteMidiFile(track), {}};
+        engine::MusicSound music{track.name, WriteMidiFile(track), {}, track.LoopBeats() * 60 / track.tempo};
         for (const Part& part : track.parts) music.channels.push_back(ChannelOf(part));
         bank.music.push_back(std::move(music));
     }

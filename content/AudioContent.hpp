@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/sdl/SoundBank.hpp"
+#include "platform/Audio.hpp"
 
 class AudioAssistant;
 
@@ -10,5 +10,6 @@ class AudioAssistant;
 void SetUpAudio(AudioAssistant& audio);
 
 // The sounds behind those clip names: every effect of SoundEffects and both
-// tracks of Music, as the audio backend renders them from `soundFont`.
-engine::SoundBank GameSoundBank(std::string soundFont);
+// tracks of Music, as the audio backend renders them from `soundFont`, keeping
+// what it rendered in `cacheFolder` (none: rendered at every start).
+engine::SoundBank GameSoundBank(std::string soundFont, std::string cacheFolder = {});

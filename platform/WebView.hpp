@@ -7,6 +7,8 @@ namespace engine {
 
 // An in-app page: a real browser view where the platform has one, a scripted
 // one in tests. Events arrive on the frame-loop thread, from WebViews::Pump.
+// The WebKit form is made in a module loaded at run time: a change to these
+// classes' layout needs a new entry name in platform/webkit/WebKitModule.hpp.
 class WebView {
 public:
     virtual ~WebView() = default;

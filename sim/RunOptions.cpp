@@ -5,6 +5,9 @@
 #include <cmath>
 #include <fstream>
 #include <system_error>
+#include <vector>
+
+#include <CLI/CLI.hpp>
 
 namespace {
 
@@ -38,60 +41,75 @@ std::optional<RunOptions> ParseRunOptions(std::span<const std::string_view> args
         error = what;
         return std::nullopt;
     };
-    constexpr std::string_view kValued[] = {"--level", "--levels", "--seed", "--script", "--until", "--limit", "--out"};
-    std::string_view until = "end";
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            o.help = true;
-            return o;
-        }
-        if (arg == "--menu") {
-            o.setup.fromMenu = true;
-            continue;
-        }
-        if (std::find(std::begin(kValued), std::end(kValued), arg) == std::end(kValued))
-            return fail("unknown option '" + std::string(arg) + "'");
-        if (i + 1 >= args.size()) return fail(std::string(arg) + " needs a value");
-        const std::string_view value = args[++i];
-        const std::string quoted = "'" + std::string(value) + "'";
-        if (arg == "--level") {
-            // Digits are a level number, however many; anything else names a file.
-            if (AllDigits(value)) {
-                int n = 0;
-                if (!Number(value, n)) return fail("--level " + std::string(value) + " is too large for a level number");
-                o.levelNumber = n;
-            } else {
-                o.levelNumber.reset();
-                o.levelFile = value;
-            }
-        } else if (arg == "--levels") {
-            o.levels = value;
-        } else if (arg == "--seed") {
-            if (!Number(value, o.setup.seed))
-                return fail("--seed needs a whole number from 0 to 4294967295, got " + quoted);
-        } else if (arg == "--script") {
-            o.script = value;
-        } else if (arg == "--until") {
-            until = value;
-        } else if (arg == "--limit") {
-            if (!Seconds(value, false, o.setup.limit))
-                return fail("--limit needs a number of seconds above 0 and at most " + kLongest + ", got " + quoted);
+    // CLI11 reads the command line; the values are checked here, so that each refusal names
+    // the option and the value it refused.
+    CLI::App app;
+    AddRunOptions(app);
+    app.allow_extras();
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        o.help = true;
+        return o;
+    } catch (const CLI::ArgumentMismatch& e) {
+        // "--limit: 1 required TEXT missing": the option comes first.
+        const std::string what = e.what();
+        return fail(what.substr(0, what.find(':')) + " needs a value");
+    } catch (const CLI::ParseError& e) {
+        return fail(e.what());
+    }
+    if (const std::vector<std::string> extra = app.remaining(); !extra.empty())
+        return fail("unknown option '" + extra.front() + "'");
+    auto value = [&](const char* name) -> std::optional<std::string> {
+        const CLI::Option* option = app.get_option(name);
+        if (option->count() == 0) return std::nullopt;
+        return option->results().back();
+    };
+    o.setup.fromMenu = app.get_option("--menu")->count() > 0;
+    if (const auto level = value("--level")) {
+        // Digits are a level number, however many; anything else names a file.
+        if (AllDigits(*level)) {
+            int n = 0;
+            if (!Number(*level, n)) return fail("--level " + *level + " is too large for a level number");
+            o.levelNumber = n;
         } else {
-            o.out = value;
+            o.levelNumber.reset();
+            o.levelFile = *level;
         }
     }
+    if (const auto levels = value("--levels")) o.levels = *levels;
+    if (const auto seed = value("--seed"); seed && !Number(*seed, o.setup.seed))
+        return fail("--seed needs a whole number from 0 to 4294967295, got '" + *seed + "'");
+    if (const auto script = value("--script")) o.script = *script;
+    if (const auto limit = value("--limit"); limit && !Seconds(*limit, false, o.setup.limit))
+        return fail("--limit needs a number of seconds above 0 and at most " + kLongest + ", got '" + *limit + "'");
+    if (const auto out = value("--out")) o.out = *out;
+    const std::string until = value("--until").value_or("end");
     if (until == "end") {
         o.setup.until = ScenarioSetup::Until::End;
     } else if (until == "rest") {
         o.setup.until = ScenarioSetup::Until::Rest;
-    } else if (until.size() > 1 && until.back() == 's' && Seconds(until.substr(0, until.size() - 1), true, o.setup.seconds)) {
+    } else if (until.size() > 1 && until.back() == 's' &&
+               Seconds(std::string_view(until).substr(0, until.size() - 1), true, o.setup.seconds)) {
         o.setup.until = ScenarioSetup::Until::Seconds;
     } else {
         return fail("--until takes end, rest or a number of seconds from 0 to " + kLongest + " such as 30s, got '" +
-                    std::string(until) + "'");
+                    until + "'");
     }
     return o;
+}
+
+void AddRunOptions(CLI::App& app) {
+    app.add_option("--level", "a level of the set by number (default 1), or a level file")->type_name("N|FILE");
+    app.add_option("--levels", "the level set's folder, with its manifest.json")->type_name("DIR");
+    app.add_option("--seed", "seed of the game's random generator, 0 to 4294967295 (default 1)")->type_name("N");
+    app.add_option("--script", "a script of presses, drags, clicks and waits (docs/scenarios.md)")->type_name("FILE");
+    app.add_flag("--menu")->description("the script starts on the main menu, as a recorded window play does");
+    app.add_option("--until", "stop at the level's end, when the board rests, or after N seconds of play (default end)")
+        ->type_name("end|rest|Ns");
+    app.add_option("--limit", "the longest the play may take, in seconds (default 900)")->type_name("SECONDS");
+    app.add_option("--out", "write the state as JSON to FILE instead of standard output")->type_name("FILE");
 }
 
 std::string CheckWritable(const std::filesystem::path& file) {

@@ -21,6 +21,12 @@ struct RunOptions {
 std::optional<RunOptions> ParseRunOptions(std::span<const std::string_view> args, const std::filesystem::path& defaultLevels,
                                           std::string& error);
 
+namespace CLI {
+class App;
+}
+// The options of `tessaroo run` on a CLI11 app, for its parsing and its generated help.
+void AddRunOptions(CLI::App& app);
+
 // Empty when `file` can be written (it is created and removed again if it was not there),
 // else why not. Outputs are checked before a play so that a long play is not lost at its end.
 std::string CheckWritable(const std::filesystem::path& file);

@@ -7,7 +7,7 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev libglm-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev fonts-dejavu-core fonts-comfortaa
-  libfluidsynth-dev timgm6mb-soundfont libimgui-dev
+  libfluidsynth-dev timgm6mb-soundfont libimgui-dev libvorbis-dev
   libcurl4-openssl-dev libcpp-httplib-dev libcli11-dev
   libwebkit2gtk-4.1-dev xvfb xauth
 )

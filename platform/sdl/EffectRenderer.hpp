@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/SoundBank.hpp"
+#include "platform/Audio.hpp"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_sfont_t fluid_sfont_t;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/sdl/SoundBank.hpp"
+#include "platform/Audio.hpp"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
@@ -22,9 +22,11 @@ fluid_settings_t* NewSynthSettings();
 // Soundfonts the game's synthesisers have read since the process began.
 int SoundFontLoads();
 
-// The game's one synthesiser: it reads the soundfont, lends it to the effect
-// renderer at start-up, then plays the music clips from their MIDI bytes,
-// looping, into the mixer's buffer. Not thread-safe: one thread at a time.
+// The game's one copy of the soundfont, read only when the sound cache lacks
+// something: it lends the soundfont to the effect and loop renderers and checks
+// each music clip (AddClip), and goes once they are made. Render plays clips
+// live from their MIDI bytes; the game plays pre-rendered loops instead
+// (MusicLoop.hpp). Not thread-safe: one thread at a time.
 class MusicSynth {
 public:
     static constexpr int kRate = 44100;

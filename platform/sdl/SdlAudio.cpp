@@ -3,13 +3,19 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <fluidsynth.h>
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/Log.hpp"
 #include "platform/sdl/EffectRenderer.hpp"
+#include "platform/sdl/LoopCache.hpp"
+#include "platform/sdl/MusicSynth.hpp"
 
 namespace engine {
 
@@ -63,7 +69,95 @@ std::vector<int16_t> ToStereo(const std::vector<float>& mono) {
     return out;
 }
 
+// What an effect or a loop is rendered from, as the name of its cache file:
+// a change to the notes, the soundfont, the rate, the gain or the format makes
+// a new one. Raise the number after "effects" or "music" when a change to the
+// renderer changes what it makes, so files made before are not read.
+std::string EffectsKey(const std::vector<EffectSound>& effects, const std::string& fontDigest) {
+    LoopDigest d;
+    d.Add("effects 1;").Add(fontDigest).AddNumber(EffectRenderer::kRate).AddNumber(static_cast<double>(effects.size()));
+    for (const EffectSound& e : effects) {
+        d.AddNumber(static_cast<double>(e.name.size())).Add(e.name).AddNumber(e.seconds).AddNumber(e.level);
+        d.AddNumber(static_cast<double>(e.channels.size()));
+        for (const SynthChannel& c : e.channels)
+            d.AddNumber(c.channel).AddNumber(c.program).AddNumber(c.volume).AddNumber(c.pan).AddNumber(c.reverb);
+        d.AddNumber(static_cast<double>(e.notes.size()));
+        for (const SynthNote& n : e.notes)
+            d.AddNumber(n.at).AddNumber(n.seconds).AddNumber(n.channel).AddNumber(n.key).AddNumber(n.velocity);
+        d.AddNumber(static_cast<double>(e.noise.size()));
+        for (const NoiseLayer& n : e.noise) d.AddNumber(n.at).AddNumber(n.seconds).AddNumber(n.cutoffHz).AddNumber(n.level);
+    }
+    return d.Hex();
+}
+
+std::string MusicKey(const MusicSound& clip, size_t frames, const std::string& fontDigest) {
+    LoopDigest d;
+    d.Add("music 1;").Add(music_loop::Format()).Add(";").Add(fontDigest);
+    d.AddNumber(music_loop::kRate).AddNumber(MusicSynth::kFullVolumeGain).AddNumber(static_cast<double>(frames));
+    d.AddNumber(static_cast<double>(clip.midi.size())).Add(clip.midi);
+    d.AddNumber(static_cast<double>(clip.channels.size()));
+    for (const SynthChannel& c : clip.channels)
+        d.AddNumber(c.channel).AddNumber(c.program).AddNumber(c.volume).AddNumber(c.pan).AddNumber(c.reverb);
+    return d.Hex();
+}
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+bool GetU32(const std::vector<uint8_t>& in, size_t& at, uint32_t& v) {
+    if (in.size() - at < 4) return false;
+    v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(in[at + i]) << (8 * i);
+    at += 4;
+    return true;
+}
+
 }  // namespace
+
+// The effects' file: their count, then each one's name and 16-bit stereo frames, little-endian.
+std::vector<uint8_t> SdlAudio::WriteEffects(const Sounds& sounds) {
+    std::vector<uint8_t> out;
+    PutU32(out, static_cast<uint32_t>(sounds.size()));
+    for (const auto& [name, sound] : sounds) {
+        PutU32(out, static_cast<uint32_t>(name.size()));
+        out.insert(out.end(), name.begin(), name.end());
+        PutU32(out, static_cast<uint32_t>(sound->samples.size() / 2));
+        for (int16_t v : sound->samples) {
+            out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) & 0xFF));
+            out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+        }
+    }
+    return out;
+}
+
+SdlAudio::Sounds SdlAudio::ReadEffects(const std::vector<uint8_t>& in, std::string& why) {
+    Sounds sounds;
+    size_t at = 0;
+    uint32_t count = 0;
+    if (!GetU32(in, at, count)) why = "no count";
+    for (uint32_t i = 0; i < count && why.empty(); ++i) {
+        uint32_t nameLength = 0, frames = 0;
+        if (!GetU32(in, at, nameLength) || in.size() - at < nameLength) {
+            why = "effect " + std::to_string(i + 1) + " has no name";
+            break;
+        }
+        std::string name(in.begin() + static_cast<std::ptrdiff_t>(at), in.begin() + static_cast<std::ptrdiff_t>(at + nameLength));
+        at += nameLength;
+        if (!GetU32(in, at, frames) || (in.size() - at) / 4 < frames) {
+            why = name + " is cut short";
+            break;
+        }
+        auto sound = std::make_unique<Sound>();
+        sound->samples.resize(2 * static_cast<size_t>(frames));
+        for (size_t k = 0; k < sound->samples.size(); ++k, at += 2)
+            sound->samples[k] = static_cast<int16_t>(static_cast<uint16_t>(in[at] | (in[at + 1] << 8)));
+        sounds[name] = std::move(sound);
+    }
+    if (why.empty() && at != in.size()) why = "bytes after the last effect";
+    if (!why.empty()) sounds.clear();
+    return sounds;
+}
 
 std::vector<int16_t> SdlAudio::SynthesiseEffect(std::string_view name) {
     const uint32_t h = Hash(name);
@@ -136,17 +230,17 @@ int SdlAudio::RunWorker(void* self) {
 void SdlAudio::LoadOnWorker() {
     std::vector<std::string> problems;
     LoadReport report;
-    auto finish = [&](Sounds rendered, std::unique_ptr<MusicSynth> synth) {
+    auto finish = [&](Sounds rendered, std::unique_ptr<LoopPlayer> loops) {
         {
             std::lock_guard lock(musicMutex_);
             rendered_ = std::move(rendered);
-            synth_ = std::move(synth);
+            loops_ = std::move(loops);
             problems_ = std::move(problems);
             report_ = report;
             loaded_.store(true, std::memory_order_release);
             ApplyMusic(false);
         }
-        if (synth_) Mix_HookMusic(&SdlAudio::MixMusic, this);
+        if (loops_) Mix_HookMusic(&SdlAudio::MixMusic, this);
     };
 
     SoundBank bank;
@@ -156,45 +250,144 @@ void SdlAudio::LoadOnWorker() {
         problems.push_back(std::string("the game's sounds could not be composed: ") + e.what());
         return finish({}, nullptr);
     }
+    const auto cacheStart = std::chrono::steady_clock::now();
+    std::error_code missing;
+    std::string fontDigest;
+    if (std::filesystem::is_regular_file(bank.soundFont, missing) && fluid_is_soundfont(bank.soundFont.c_str())) {
+        LoopDigest digest;
+        if (digest.AddFile(bank.soundFont)) fontDigest = digest.Hex();
+    }
+    if (fontDigest.empty()) {
+        problems.push_back("no soundfont at " + bank.soundFont +
+                           " (TESSAROO_SOUNDFONT names another): effects are plain tones and the music is silent");
+        return finish({}, nullptr);
+    }
+
+    // What the cache holds; what it lacks (or holds damaged) is rendered below.
+    const std::filesystem::path folder = bank.cacheFolder;
+    const bool cached = !folder.empty();
+    const std::filesystem::path effectsFile = folder / ("effects-" + EffectsKey(bank.effects, fontDigest) + ".sound");
+    Sounds rendered;
+    std::string why;
+    if (cached && !bank.effects.empty()) {
+        if (auto payload = loop_cache::Read(effectsFile, why)) {
+            rendered = ReadEffects(*payload, why);
+            if (rendered.empty()) problems.push_back(effectsFile.string() + " is damaged (" + why + "): rendering the effects again");
+        } else if (std::filesystem::exists(effectsFile, missing)) {
+            problems.push_back(why + ": rendering the effects again");
+        }
+    }
+    report.cachedEffects = rendered.size();
+    auto loops = std::make_unique<LoopPlayer>();
+    std::vector<const MusicSound*> toRender;
+    for (const MusicSound& clip : bank.music) {
+        const size_t frames = music_loop::LoopFrames(clip);
+        if (frames == 0) {
+            problems.push_back("the music \"" + clip.name + "\" has no length to loop at");
+            continue;
+        }
+        if (cached) {
+            const std::filesystem::path file = folder / ("music-" + MusicKey(clip, frames, fontDigest) + ".sound");
+            if (auto payload = loop_cache::Read(file, why)) {
+                if (auto loop = MusicLoop::Open(std::move(*payload), frames, why)) {
+                    loops->Add(clip.name, std::move(loop));
+                    ++report.cachedMusic;
+                    continue;
+                }
+                problems.push_back(file.string() + " is not the loop it should be (" + why + "): rendering it again");
+            } else if (std::filesystem::exists(file, missing)) {
+                problems.push_back(why + ": rendering it again");
+            }
+        }
+        toRender.push_back(&clip);
+    }
+    report.cacheMs = MillisecondsSince(cacheStart);
+
+    if ((rendered.empty() && !bank.effects.empty()) || !toRender.empty()) {
+        RenderMissing(bank, fontDigest, rendered, *loops, toRender, problems, report);
+        // The synthesiser and the soundfont are gone: hand their pages back.
+        malloc_trim(0);
+    }
+    report.effects = rendered.size();
+    report.music = 0;
+    for (const MusicSound& clip : bank.music) report.music += loops->Has(clip.name) ? 1 : 0;
+    report.musicBytes = loops->encodedBytes();
+    if (report.music == 0) loops.reset();
+    // Each chunk points into its samples, which live as long as the map entry.
+    for (auto& [name, sound] : rendered)
+        sound->chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(sound->samples.data()),
+                                         static_cast<Uint32>(sound->samples.size() * sizeof(int16_t)));
+    finish(std::move(rendered), std::move(loops));
+}
+
+void SdlAudio::RenderMissing(const SoundBank& bank, const std::string& fontDigest, Sounds& rendered, LoopPlayer& loops,
+                             const std::vector<const MusicSound*>& toRender, std::vector<std::string>& problems,
+                             LoadReport& report) {
+    const std::filesystem::path folder = bank.cacheFolder;
+    std::string why;
     auto synth = std::make_unique<MusicSynth>(bank.soundFont);
     report.soundFontMs = synth->loadMilliseconds();
+    report.soundFontRead = true;
     if (!synth->ok()) {
         problems.push_back(synth->error() + " (TESSAROO_SOUNDFONT names another): effects are plain tones and the music is silent");
-        return finish({}, nullptr);
+        return;
     }
 
     // Effects first, while the soundfont is this thread's alone: their
     // synthesisers share it, and FluidSynth does not guard a soundfont shared
-    // between threads. The menu's music waits for them, about a tenth of a second.
+    // between threads.
     const auto effectsStart = std::chrono::steady_clock::now();
-    Sounds rendered;
-    {
+    if (rendered.empty() && !bank.effects.empty()) {
         EffectRenderer renderer(synth->settings(), synth->font());
         for (const EffectSound& effect : bank.effects) {
-            if (cancel_) break;
+            if (cancel_) return;
             auto sound = std::make_unique<Sound>();
             sound->samples = renderer.Render(effect);
             if (sound->samples.empty()) {
                 problems.push_back(renderer.error());
                 continue;
             }
-            // The chunk points into the samples, which live as long as the map entry.
-            sound->chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(sound->samples.data()),
-                                             static_cast<Uint32>(sound->samples.size() * sizeof(int16_t)));
             rendered[effect.name] = std::move(sound);
+        }
+        // Kept only when whole, so an effect that failed is tried again at the next start.
+        if (!folder.empty() && rendered.size() == bank.effects.size()) {
+            const std::vector<uint8_t> payload = WriteEffects(rendered);
+            const auto file = folder / ("effects-" + EffectsKey(bank.effects, fontDigest) + ".sound");
+            if (!loop_cache::Write(file, payload, why)) problems.push_back("the effects are not kept: " + why);
         }
     }
     report.effectsMs = MillisecondsSince(effectsStart);
-    report.effects = rendered.size();
 
     const auto musicStart = std::chrono::steady_clock::now();
-    for (const MusicSound& clip : bank.music) {
-        if (cancel_) break;
-        if (synth->AddClip(clip)) ++report.music;
-        else problems.push_back(synth->error());
+    for (const MusicSound* clip : toRender) {
+        if (cancel_) return;
+        // Checks the file reads and the soundfont has its programs.
+        if (!synth->AddClip(*clip)) {
+            problems.push_back(synth->error());
+            continue;
+        }
+        const size_t frames = music_loop::LoopFrames(*clip);
+        std::string error;
+        // Encoded as it is rendered: the loop is never held whole as samples.
+        music_loop::Encoder encoder;
+        if (!music_loop::Render(synth->settings(), synth->font(), *clip, frames, &cancel_, error,
+                                [&](const int16_t* stereo, size_t n) { encoder.Add(stereo, n); })) {
+            if (!cancel_) problems.push_back(error);
+            continue;
+        }
+        std::vector<uint8_t> encoded = encoder.Finish(error);
+        if (encoded.empty()) {
+            problems.push_back(error);
+            continue;
+        }
+        if (!folder.empty()) {
+            const auto file = folder / ("music-" + MusicKey(*clip, frames, fontDigest) + ".sound");
+            if (!loop_cache::Write(file, encoded, why)) problems.push_back("the music \"" + clip->name + "\" is not kept: " + why);
+        }
+        if (auto loop = MusicLoop::Open(std::move(encoded), frames, error)) loops.Add(clip->name, std::move(loop));
+        else problems.push_back("the music \"" + clip->name + "\" did not encode as a loop: " + error);
     }
     report.musicMs = MillisecondsSince(musicStart);
-    finish(std::move(rendered), std::move(synth));
 }
 
 void SdlAudio::MixMusic(void* self, uint8_t* stream, int bytes) {
@@ -202,7 +395,7 @@ void SdlAudio::MixMusic(void* self, uint8_t* stream, int bytes) {
 }
 
 void SdlAudio::RenderMusic(int16_t* out, int frames) {
-    std::lock_guard synthLock(synthMutex_);
+    std::lock_guard synthLock(loopMutex_);
     uint64_t starts = 0;
     float volume = 0;
     {
@@ -211,11 +404,11 @@ void SdlAudio::RenderMusic(int16_t* out, int frames) {
         starts = starts_;
         volume = musicVolume_;
     }
-    if (!loaded_.load(std::memory_order_acquire) || !synth_) {
+    if (!loaded_.load(std::memory_order_acquire) || !loops_) {
         std::fill(out, out + 2 * frames, int16_t{0});
         return;
     }
-    synth_->Render(out, frames, rendering_, starts, volume);
+    loops_->Render(out, frames, rendering_, starts, volume);
 }
 
 bool SdlAudio::isLoaded() const { return !loading_ || loaded_.load(std::memory_order_acquire); }
@@ -231,10 +424,19 @@ void SdlAudio::AnnounceLoad() {
     announced_ = true;
     for (const std::string& problem : problems_) Log::Warning("Audio", problem);
     if (report_.effects == 0 && report_.music == 0) return;
-    char line[200];
-    std::snprintf(line, sizeof line,
-                  "sounds ready: soundfont read in %.0f ms, %zu effects rendered in %.0f ms, %zu music clips ready in %.0f ms",
-                  report_.soundFontMs, report_.effects, report_.effectsMs, report_.music, report_.musicMs);
+    char line[320];
+    if (report_.soundFontRead)
+        std::snprintf(line, sizeof line,
+                      "sounds ready: cache read in %.0f ms (%zu effects, %zu music loops), soundfont read in %.0f ms, "
+                      "%zu effects rendered in %.0f ms, %zu music loops rendered in %.0f ms; loops %s, %zu KB; synthesiser freed",
+                      report_.cacheMs, report_.cachedEffects, report_.cachedMusic, report_.soundFontMs,
+                      report_.effects - report_.cachedEffects, report_.effectsMs, report_.music - report_.cachedMusic,
+                      report_.musicMs, std::string(music_loop::Format()).c_str(), report_.musicBytes / 1024);
+    else
+        std::snprintf(line, sizeof line,
+                      "sounds ready: %zu effects and %zu music loops read from the cache in %.0f ms; loops %s, %zu KB",
+                      report_.effects, report_.music, report_.cacheMs, std::string(music_loop::Format()).c_str(),
+                      report_.musicBytes / 1024);
     Log::Info("Audio", line);
     if (skipped_ > 0) Log::Info("Audio", std::to_string(skipped_) + " effects asked for while loading were skipped");
 }
@@ -247,7 +449,12 @@ const std::vector<int16_t>* SdlAudio::EffectSamples(std::string_view name) const
 
 bool SdlAudio::HasMusic(std::string_view name) const {
     std::lock_guard lock(musicMutex_);
-    return loaded_.load(std::memory_order_acquire) && synth_ && synth_->HasClip(name);
+    return loaded_.load(std::memory_order_acquire) && loops_ && loops_->Has(name);
+}
+
+const MusicLoop* SdlAudio::MusicLoopOf(std::string_view name) const {
+    std::lock_guard lock(musicMutex_);
+    return loaded_.load(std::memory_order_acquire) && loops_ ? loops_->Find(name) : nullptr;
 }
 
 std::string SdlAudio::playingMusic() const {
@@ -283,7 +490,7 @@ void SdlAudio::PlayEffect(std::string_view clip, float volume, std::string_view)
 
 void SdlAudio::ApplyMusic(bool restart) {
     std::string wanted;
-    if (musicPlaying_ && loaded_.load(std::memory_order_acquire) && synth_ && synth_->HasClip(musicClip_))
+    if (musicPlaying_ && loaded_.load(std::memory_order_acquire) && loops_ && loops_->Has(musicClip_))
         wanted = musicClip_;
     // The mixer's thread starts a clip that differs from what it plays, or
     // the same one again when the start count moves on.

@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "platform/Audio.hpp"
-#include "platform/sdl/MusicSynth.hpp"
-#include "platform/sdl/SoundBank.hpp"
+#include "platform/sdl/MusicLoop.hpp"
 
 struct Mix_Chunk;
 struct SDL_Thread;
@@ -19,9 +18,11 @@ struct SDL_Thread;
 namespace engine {
 
 // Effects and one music channel over SDL2_mixer. Load() hands over the game's
-// sounds: effects rendered from a soundfont, and music the game's own
-// synthesiser plays from MIDI into the mixer, with that one copy of the
-// soundfont. The work runs on a thread of its own, so the first frame never waits:
+// sounds: effects rendered from a soundfont, and music rendered from MIDI once
+// into loops that play through the mixer's music hook. What is rendered is kept
+// in the bank's cache folder, so a later start reads it and never loads the
+// soundfont; the synthesiser and soundfont are freed once everything is made.
+// The work runs on a thread of its own, so the first frame never waits:
 // effects asked for before they are ready are skipped, music asked for starts
 // once it is. Effect names the bank lacks (or all, without a soundfont) get a
 // short synthesised tone; music the bank lacks is silent. Without a sound
@@ -46,11 +47,16 @@ public:
     void WaitUntilLoaded();
 
     struct LoadReport {
-        double soundFontMs = 0;  // reading the soundfont, first
-        double effectsMs = 0;    // rendering every effect, next
-        double musicMs = 0;      // reading every music clip and its samples, last
-        size_t effects = 0;
-        size_t music = 0;
+        double cacheMs = 0;      // checking the cache, first
+        double soundFontMs = 0;  // reading the soundfont, when something was not in the cache
+        double effectsMs = 0;    // rendering the effects the cache lacked
+        double musicMs = 0;      // rendering and encoding the loops the cache lacked, last
+        size_t effects = 0;      // effects ready, from the cache or rendered
+        size_t music = 0;        // music loops ready
+        size_t cachedEffects = 0;
+        size_t cachedMusic = 0;
+        bool soundFontRead = false;
+        size_t musicBytes = 0;  // the loops as kept, encoded
     };
     // Valid once isLoaded().
     const LoadReport& loadReport() const { return report_; }
@@ -60,6 +66,8 @@ public:
     const std::vector<int16_t>* EffectSamples(std::string_view name) const;
     // A music clip from the bank is loaded and can play.
     bool HasMusic(std::string_view name) const;
+    // A loaded clip's loop: its frames and encoded bytes. Null when not loaded.
+    const MusicLoop* MusicLoopOf(std::string_view name) const;
     // The clip the mixer is given to play: the channel's clip while it plays,
     // once loaded, if the bank has it; else empty.
     std::string playingMusic() const;
@@ -90,6 +98,15 @@ private:
 
     static int RunWorker(void* self);
     void LoadOnWorker();
+    // On the worker: reads the soundfont once, renders what the cache lacked
+    // into `rendered` and `loops`, and keeps it in the cache; the synthesiser
+    // goes with the call.
+    void RenderMissing(const SoundBank& bank, const std::string& fontDigest, Sounds& rendered, LoopPlayer& loops,
+                       const std::vector<const MusicSound*>& toRender, std::vector<std::string>& problems,
+                       LoadReport& report);
+    static std::vector<uint8_t> WriteEffects(const Sounds& sounds);
+    // Empty, with `why`, for bytes that are not a whole effects file.
+    static Sounds ReadEffects(const std::vector<uint8_t>& bytes, std::string& why);
     // The mixer's music hook, on its thread.
     static void MixMusic(void* self, uint8_t* stream, int bytes);
     // With musicMutex_ held: what the mixer's thread should play, from the channel state.
@@ -109,10 +126,10 @@ private:
     std::atomic<bool> cancel_{false};
 
     // Written by the worker before it sets loaded_, under musicMutex_;
-    // read-only afterwards, except synth_, which the mixer's thread renders
-    // with synthMutex_ held.
+    // read-only afterwards, except loops_, which the mixer's thread plays
+    // with loopMutex_ held.
     Sounds rendered_;
-    std::unique_ptr<MusicSynth> synth_;
+    std::unique_ptr<LoopPlayer> loops_;
     std::vector<std::string> problems_;
     LoadReport report_;
 
@@ -127,7 +144,7 @@ private:
     bool musicPlaying_ = false;
     std::string playing_;  // what the mixer's thread should play
     uint64_t starts_ = 0;  // counts the starts from the beginning asked for
-    std::mutex synthMutex_;
+    std::mutex loopMutex_;
     std::string rendering_;  // the mixer's thread's copy of playing_
 };
 

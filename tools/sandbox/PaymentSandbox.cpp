@@ -8,6 +8,7 @@
 #include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -136,8 +137,11 @@ PaymentSandbox::PaymentSandbox() : state(std::make_unique<State>()) {}
 
 PaymentSandbox::~PaymentSandbox() { Stop(); }
 
-bool PaymentSandbox::Start(Options options, std::string& error) {
-    if (Running()) {
+bool PaymentSandbox::Start(Options options, std::string& error) { return Prepare(std::move(options), error) && Serve(error); }
+
+bool PaymentSandbox::Prepare(Options options, std::string& error) {
+    std::lock_guard life(state->lifecycle);
+    if (state->server) {
         error = "the payment sandbox is already running";
         return false;
     }
@@ -211,7 +215,10 @@ bool PaymentSandbox::Start(Options options, std::string& error) {
     }
     // httplib's default also sets SO_REUSEPORT, which lets a second server
     // share a busy port and take half its connections; a busy port must fail.
-    server->set_socket_options([](socket_t sock) {
+    // The socket is kept too: a server that never ran its loop would not close it.
+    socket_t listening = INVALID_SOCKET;
+    server->set_socket_options([&listening](socket_t sock) {
+        listening = sock;
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
@@ -246,9 +253,19 @@ bool PaymentSandbox::Start(Options options, std::string& error) {
         state->running = true;
     }
     state->server = std::move(server);
+    state->listeningSocket = listening;
     state->stopping = false;
     state->AddRoutes();
+    return true;
+}
 
+bool PaymentSandbox::Serve(std::string& error) {
+    std::lock_guard life(state->lifecycle);
+    if (!state->server) {
+        error = "the payment sandbox was not prepared, or has stopped";
+        return false;
+    }
+    if (state->thread.joinable()) return true;
     auto finished = std::make_shared<std::atomic<bool>>(false);
     httplib::Server* listening = state->server.get();
     state->thread = std::thread([listening, finished] {
@@ -259,30 +276,47 @@ bool PaymentSandbox::Start(Options options, std::string& error) {
     while (!listening->is_running() && !*finished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (*finished) {
         state->thread.join();
-        state->server.reset();
-        state->store.Close();
-        std::lock_guard lock(state->mutex);
-        state->running = false;
+        StopLocked();
         error = "the payment sandbox's server stopped at once";
         return false;
     }
+    std::lock_guard lock(state->mutex);
+    state->serving = true;
     return true;
 }
 
 void PaymentSandbox::Stop() {
+    std::lock_guard life(state->lifecycle);
+    StopLocked();
+}
+
+void PaymentSandbox::StopLocked() {
     if (!state->server) return;
     state->stopping = true;
-    state->server->stop();
-    if (state->thread.joinable()) state->thread.join();
+    if (state->thread.joinable()) {
+        state->server->stop();
+        state->thread.join();
+    } else if (state->listeningSocket != INVALID_SOCKET) {
+        // Prepared, never served: connections waiting in its queue are refused now.
+        ::shutdown(state->listeningSocket, SHUT_RDWR);
+        ::close(state->listeningSocket);
+    }
+    state->listeningSocket = INVALID_SOCKET;
     state->server.reset();
     state->store.Close();
     std::lock_guard lock(state->mutex);
     state->running = false;
+    state->serving = false;
 }
 
 bool PaymentSandbox::Running() const {
     std::lock_guard lock(state->mutex);
     return state->running;
+}
+
+bool PaymentSandbox::Serving() const {
+    std::lock_guard lock(state->mutex);
+    return state->serving;
 }
 
 std::string PaymentSandbox::BaseUrl() const {

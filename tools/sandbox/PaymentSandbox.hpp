@@ -48,9 +48,21 @@ public:
 
     // Opens the store and listens; the server runs on its own threads.
     // False with error when it cannot (busy port, bad folder, bad certificate).
+    // The same as Prepare, then Serve.
     bool Start(Options options, std::string& error);
+    // Everything but the server's threads: the store is open, the keys and the
+    // port are fixed and the socket listens, so BaseUrl, appKey and appSecret
+    // hold; connections wait in the socket's queue until Serve. For a game
+    // that may never need its sandbox: no thread runs until then.
+    bool Prepare(Options options, std::string& error);
+    // Starts the server's threads on a prepared sandbox and returns once its
+    // loop runs; true at once when already serving. False with error when it
+    // was not prepared or its loop ends at once (the sandbox is stopped then).
+    bool Serve(std::string& error);
+    // Stops serving, or closes a prepared socket (its waiting connections are refused).
     void Stop();
-    bool Running() const;
+    bool Running() const;  // prepared or serving
+    bool Serving() const;
 
     std::string BaseUrl() const;  // "http://127.0.0.1:PORT" or "https://..."
     int port() const;
@@ -79,6 +91,7 @@ public:
     struct State;  // shared with the request handlers
 
 private:
+    void StopLocked();
     std::unique_ptr<State> state;
 };
 

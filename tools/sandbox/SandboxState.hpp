@@ -14,12 +14,15 @@ namespace payment_sandbox {
 struct PaymentSandbox::State {
     Options options;
     OrderStore store;
+    std::mutex lifecycle;  // held by Prepare, Serve and Stop, which may come from different threads
     std::unique_ptr<httplib::Server> server;
+    socket_t listeningSocket = INVALID_SOCKET;
     std::thread thread;
     std::atomic<bool> stopping{false};
 
     mutable std::mutex mutex;  // guards everything below
     bool running = false;
+    bool serving = false;
     int port = 0;
     std::string baseUrl, appKey, appSecret;
     std::filesystem::path caFile;
