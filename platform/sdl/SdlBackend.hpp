@@ -9,38 +9,13 @@
 #include "platform/Input.hpp"
 #include "platform/Ref.hpp"
 #include "platform/sdl/SdlAudio.hpp"
+#include "platform/sdl/SdlInputEvent.hpp"
+#include "platform/sdl/SdlWindowOptions.hpp"
 
 namespace engine {
 
 class Camera;
 class PictureSource;
-
-struct SdlWindowOptions {
-    std::string title = "Tessaroo";
-    // Window size in screen points; the portrait reference (1080 x 1920) is fitted to it.
-    int width = 540;
-    int height = 960;
-    bool vsync = true;
-    // Used when the renderer cannot wait for vertical sync, and whenever a frame
-    // is not drawn: the frame loop sleeps to this rate. 0 runs as fast as it can.
-    int frameCap = 60;
-    // Seconds each frame advances the game by; 0 follows the real clock. Scripted
-    // and recorded plays use 1/60 so that they play the same every time.
-    double fixedStep = 0;
-    // Seconds on the clock that decides when textures that left the screen are dropped;
-    // empty: the real one. Tests set their own.
-    std::function<double()> clock;
-    // Skip drawing a frame that would look exactly like the last one.
-    bool skipUnchangedFrames = true;
-    // The picture behind everything, in its own proportions, covering the whole window
-    // whatever its shape; empty, or not among the pictures: the backdrop's flat colour.
-    std::string backdrop = "Background";
-    // A rounded face; DejaVu draws what it lacks, and stands in when it is not installed.
-    std::string font = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf";
-    std::string boldFont = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
-    std::string fallbackFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    std::string fallbackBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-};
 
 // The real window: SDL2 video, events, SDL2_ttf text and SDL2_mixer sound.
 // Draws every renderer component and UI graphic of the scene, back to front,
@@ -81,11 +56,7 @@ public:
     bool screenshotWritten() const;
 
     // Input as the game sees it, for recording a play: screen pixels, y up.
-    struct InputEvent {
-        enum class Kind { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp } kind;
-        Vector2 point;
-        Key key = Key::Escape;
-    };
+    using InputEvent = SdlInputEvent;
     void SetInputListener(std::function<void(const InputEvent&)> listener);
     // Queues real SDL events, as a player would make them (screen pixels, y up);
     // they are read at the next PollInput.
@@ -96,6 +67,7 @@ public:
     struct FrameStats {
         uint64_t frames = 0;
         uint64_t drawn = 0;  // frames actually drawn and presented
+        uint64_t drawnWhole = 0;  // of those, drawn whole rather than only where they changed
         uint64_t dropped = 0;  // textures dropped after they left the screen
         // Seconds of work per frame (input, logic and drawing, without the pacing sleep).
         std::vector<float> work;

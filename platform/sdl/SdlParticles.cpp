@@ -13,8 +13,8 @@ namespace {
 constexpr int kHaloSides = 12;
 
 // A disc fading from `colour` at the centre to nothing at the rim: the glow of a spark.
-void Halo(SDL_Renderer* renderer, Vector2 centre, float radius, SDL_Color colour) {
-    if (!renderer || radius < 0.5f) return;
+void Halo(DrawList* list, Vector2 centre, float radius, SDL_Color colour) {
+    if (!list || radius < 0.5f) return;
     SDL_Color rim = colour;
     rim.a = 0;
     std::vector<SDL_Vertex> v;
@@ -27,25 +27,25 @@ void Halo(SDL_Renderer* renderer, Vector2 centre, float radius, SDL_Color colour
         v.push_back(vertex(centre + Vector2(std::cos(a0), std::sin(a0)) * radius, rim));
         v.push_back(vertex(centre + Vector2(std::cos(a1), std::sin(a1)) * radius, rim));
     }
-    SDL_RenderGeometry(renderer, nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
+    list->Geometry(v.data(), static_cast<int>(v.size()));
 }
 
 // Sets the renderer's blending for one burst and puts the old one back.
 class BlendScope {
 public:
-    BlendScope(SDL_Renderer* renderer, bool additive) : renderer_(additive ? renderer : nullptr) {
-        if (!renderer_) return;
-        SDL_GetRenderDrawBlendMode(renderer_, &old_);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_ADD);
+    BlendScope(DrawList* list, bool additive) : list_(additive ? list : nullptr) {
+        if (!list_) return;
+        old_ = list_->drawBlend();
+        list_->SetDrawBlend(SDL_BLENDMODE_ADD);
     }
     ~BlendScope() {
-        if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, old_);
+        if (list_) list_->SetDrawBlend(old_);
     }
     BlendScope(const BlendScope&) = delete;
     BlendScope& operator=(const BlendScope&) = delete;
 
 private:
-    SDL_Renderer* renderer_;
+    DrawList* list_;
     SDL_BlendMode old_ = SDL_BLENDMODE_BLEND;
 };
 
@@ -58,7 +58,7 @@ void DrawParticles(const ParticleBurst& b, const ParticleDrawing& draw) {
     SDL_Texture* texture = !b.picture.empty() && draw.picture ? draw.picture(b.picture, width, height) : nullptr;
     if (texture && (width <= 0 || height <= 0)) texture = nullptr;
     if (texture) SDL_SetTextureBlendMode(texture, b.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-    const BlendScope blend(draw.renderer, b.additive);
+    const BlendScope blend(draw.list, b.additive);
     for (const ParticleBurst::Particle& p : particles) {
         const SDL_Color colour = ToSdl(p.color);
         if (colour.a == 0) continue;
@@ -71,14 +71,14 @@ void DrawParticles(const ParticleBurst& b, const ParticleDrawing& draw) {
             const SDL_FRect dst{at.x - w / 2, at.y - h / 2, w, h};
             SDL_SetTextureColorMod(texture, colour.r, colour.g, colour.b);
             SDL_SetTextureAlphaMod(texture, colour.a);
-            SDL_RenderCopyExF(draw.renderer, texture, nullptr, &dst, degrees, nullptr, SDL_FLIP_NONE);
+            draw.list->CopyEx(texture, nullptr, &dst, degrees, nullptr, SDL_FLIP_NONE);
             continue;
         }
         if (b.additive) {
             SDL_Color glow = colour;
             glow.a = static_cast<Uint8>(colour.a * 0.45f);
             // Sized by the narrow side, so many streaks together do not wash out to white.
-            Halo(draw.renderer, at, std::min(size.x, size.y) * 1.5f, glow);
+            Halo(draw.list, at, std::min(size.x, size.y) * 1.5f, glow);
         }
         draw.quad(at, size, degrees, colour);
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Math.hpp"
+#include "platform/sdl/DrawList.hpp"
 
 namespace engine {
 
@@ -19,7 +20,7 @@ struct ParticleDrawing {
     std::function<void(Vector2 centre, Vector2 size, float degrees, SDL_Color colour)> quad;
     // The picture's texture and its size, or null when there is none.
     std::function<SDL_Texture*(const std::string& id, int& width, int& height)> picture;
-    SDL_Renderer* renderer = nullptr;
+    DrawList* list = nullptr;
 };
 
 void DrawParticles(const ParticleBurst& burst, const ParticleDrawing& draw);

@@ -20,7 +20,7 @@ namespace {
 constexpr float kAdvance = 0.56f;
 
 struct Pass {
-    SDL_Renderer* renderer;
+    DrawList& list;
     const UiDrawing& draw;
     // The clip in force, set again after a composed picture borrowed the renderer.
     mutable std::optional<Rect> clip;
@@ -31,14 +31,14 @@ struct Pass {
     void Clip(const std::optional<Rect>& to) const {
         clip = to;
         if (!to) {
-            SDL_RenderSetClipRect(renderer, nullptr);
+            list.SetClip(nullptr);
             return;
         }
         const Vector2 topLeft = Flip(to->min + Vector2(0, to->size.y));
         const SDL_Rect r{static_cast<int>(std::floor(topLeft.x)), static_cast<int>(std::floor(topLeft.y)),
                          std::max(0, static_cast<int>(std::ceil(to->size.x))),
                          std::max(0, static_cast<int>(std::ceil(to->size.y)))};
-        SDL_RenderSetClipRect(renderer, &r);
+        list.SetClip(&r);
     }
 
     void Image(const ImageGraphic& img, Rect rect, SDL_Color colour) const {
@@ -70,6 +70,7 @@ struct Pass {
                                     std::to_string(b.left) + "," + std::to_string(b.bottom) + "," +
                                     std::to_string(b.right) + "," + std::to_string(b.top);
             SDL_Texture* whole = draw.composed ? draw.composed(key, w, h, [&] {
+                const DrawList::Immediate now(list);
                 SDL_SetTextureColorMod(texture, 255, 255, 255);
                 SDL_SetTextureAlphaMod(texture, 255);
                 SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
@@ -81,7 +82,7 @@ struct Pass {
                 SDL_SetTextureColorMod(whole, tint.r, tint.g, tint.b);
                 SDL_SetTextureAlphaMod(whole, tint.a);
                 const SDL_FRect to{std::round(topLeft.x), std::round(topLeft.y), static_cast<float>(w), static_cast<float>(h)};
-                SDL_RenderCopyF(renderer, whole, nullptr, &to);
+                list.Copy(whole, nullptr, &to);
                 return;
             }
             SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
@@ -97,14 +98,14 @@ struct Pass {
                 SDL_SetTextureColorMod(sized, tint.r, tint.g, tint.b);
                 SDL_SetTextureAlphaMod(sized, tint.a);
                 const SDL_FRect to{std::round(topLeft.x), std::round(topLeft.y), static_cast<float>(w), static_cast<float>(h)};
-                SDL_RenderCopyF(renderer, sized, nullptr, &to);
+                list.Copy(sized, nullptr, &to);
                 return;
             }
         }
         const SDL_Rect src{0, static_cast<int>(ph * (1 - fy)), std::max(1, static_cast<int>(pw * fx)),
                            std::max(1, static_cast<int>(ph * fy))};
         const SDL_FRect dst{topLeft.x, topLeft.y, size.x, size.y};
-        SDL_RenderCopyF(renderer, texture, &src, &dst);
+        list.Copy(texture, &src, &dst);
     }
 
     // The picture in its own proportions over (or, with cover, around) the rectangle, cut to it;
@@ -121,7 +122,7 @@ struct Pass {
                 SDL_SetTextureColorMod(cut, tint.r, tint.g, tint.b);
                 SDL_SetTextureAlphaMod(cut, tint.a);
                 const SDL_FRect to{std::round(dst.x), std::round(dst.y), static_cast<float>(cw), static_cast<float>(ch)};
-                SDL_RenderCopyF(renderer, cut, nullptr, &to);
+                list.Copy(cut, nullptr, &to);
                 return;
             }
         }
@@ -135,7 +136,7 @@ struct Pass {
         const float kx = static_cast<float>(sw) / w, ky = static_cast<float>(sh) / h;
         const SDL_Rect src{static_cast<int>(std::lround((w - dst.w) / 2 * kx)), static_cast<int>(std::lround((h - dst.h) / 2 * ky)),
                            std::max(1, static_cast<int>(std::lround(dst.w * kx))), std::max(1, static_cast<int>(std::lround(dst.h * ky)))};
-        SDL_RenderCopyExF(renderer, texture, &src, &dst, 0, nullptr, img.flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+        list.CopyEx(texture, &src, &dst, 0, nullptr, img.flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
     }
 
     // Nine pieces: the corners at the picture's own proportions (scaled as
@@ -170,7 +171,7 @@ struct Pass {
                                    static_cast<int>(std::lround(srcY[row + 1] - srcY[row]))};
                 const SDL_FRect to{dstX[col], dstY[row], dstX[col + 1] - dstX[col], dstY[row + 1] - dstY[row]};
                 if (src.w <= 0 || src.h <= 0 || to.w <= 0 || to.h <= 0) continue;
-                SDL_RenderCopyF(renderer, texture, &src, &to);
+                list.Copy(texture, &src, &to);
             }
     }
 
@@ -248,6 +249,7 @@ struct Pass {
         const float layoutHeight = rt.layoutRect().size.y;
         const float textFactor = layoutHeight > 0 ? factor * rect.size.y / (layoutHeight * factor) : factor;
         if (clip && (clip->size.x <= 0 || clip->size.y <= 0)) return;
+        list.BeginItem(&g);
         Clip(clip);
         if (const auto* img = dynamic_cast<const ImageGraphic*>(&g))
             Image(*img, rect, colour);
@@ -292,16 +294,16 @@ bool UiCoversScreen(Scene& scene, int width, int height, const std::function<boo
     return false;
 }
 
-void DrawUi(Scene& scene, SDL_Renderer* renderer, const UiDrawing& draw) {
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+void DrawUi(Scene& scene, DrawList& list, const UiDrawing& draw) {
+    list.SetDrawBlend(SDL_BLENDMODE_BLEND);
     std::vector<Canvas*> canvases = scene.FindObjectsOfType<Canvas>();
     // Stable, so equal orders keep creation order; the later one is drawn over.
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    const Pass pass{renderer, draw, std::nullopt};
+    const Pass pass{list, draw, std::nullopt};
     for (const Canvas* canvas : canvases)
         if (canvas->isActiveAndEnabled()) pass.Walk(canvas->gameObject(), std::nullopt);
-    SDL_RenderSetClipRect(renderer, nullptr);
+    list.SetClip(nullptr);
 }
 
 }  // namespace engine

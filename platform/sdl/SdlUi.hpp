@@ -5,12 +5,11 @@
 #include <string>
 
 #include "platform/Math.hpp"
+#include "platform/sdl/SdlShapes.hpp"
 
 namespace engine {
 
 class Scene;
-
-SDL_Color ToSdl(const Color& c);
 
 // What the widget pass borrows from the backend; positions are renderer pixels (y down).
 struct UiDrawing {
@@ -33,7 +32,7 @@ struct UiDrawing {
 };
 
 // Every enabled UI graphic, canvas by canvas in sorting order, over the world.
-void DrawUi(Scene& scene, SDL_Renderer* renderer, const UiDrawing& draw);
+void DrawUi(Scene& scene, DrawList& list, const UiDrawing& draw);
 
 // Whether a UI picture shown in cover mode, fully opaque and unclipped, fills the whole
 // width x height screen, so that nothing drawn before the UI can be seen.
