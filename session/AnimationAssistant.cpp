@@ -28,6 +28,14 @@ bool HoldsBlock(const Chip& c) {
     const SlotForChip* holder = c.parentSlot.get();
     return holder && holder->slot->GetBlock();
 }
+
+// The pieces in the lines the two cells' pieces make, 0 for none.
+int MatchedCount(const SlotForChip& a, const SlotForChip& b) {
+    int n = 0;
+    for (const SlotForChip* cell : {&a, &b})
+        if (auto s = cell->MatchAnaliz()) n += s->count;
+    return n;
+}
 }  // namespace
 
 void AnimationAssistant::OnCreate() { main = this; }
@@ -53,12 +61,7 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
     const Ref<SessionAssistant> sessionRef = SessionAssistant::main;
     if (!sessionRef) co_return;
     SessionAssistant& session = *sessionRef;
-    const LevelProfile* level = LevelProfile::main;
-    const bool outOfLimit = level && (level->limitation == Limitation::Time ? session.timeLeft <= 0
-                                                                              : session.movesCount < 1);
-    if (swaping || !aRaw || !bRaw || !aRaw->parentSlot || !bRaw->parentSlot || HoldsBlock(*aRaw) ||
-        HoldsBlock(*bRaw) || session.gravity() != 0 || session.matching() != 0 || outOfLimit)
-        co_return;
+    if (!MaySwap(session, aRaw, bRaw)) co_return;
     // The pieces and cells are held weakly: a piece may be destroyed, or the
     // board replaced, while the pieces slide.
     Ref<Chip> a = aRaw, b = bRaw;
@@ -102,23 +105,13 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
     // Every swap attempt, a combination too, ends the level's first generation.
     session.firstChipGeneration = false;
     if (mix) {
-        const std::string typeA = a->chipType, typeB = b->chipType;
-        Slot* at = cellB->slot.get();
-        a->HideChip();
-        b->HideChip();
-        animating.Lower();
-        BombMixEffect::Mix(typeA, typeB, at);
-        --session.movesCount;
-        ++committedSwaps_;
+        CommitMix(session, *a, *b, *cellB->slot, animating);
         co_return;
     }
     cellB->SetChip(a.get());
     cellA->SetChip(b.get());
     move = 1;
-    int n = 0;
-    for (SlotForChip* cell : {cellA.get(), cellB.get()})
-        if (auto s = cell->MatchAnaliz()) n += s->count;
-    if (n == 0 && !forceSwap) {
+    if (MatchedCount(*cellA, *cellB) == 0 && !forceSwap) {
         AudioAssistant::Shot("SwapFailed");
         while (progress > 0) {
             place(-1);
@@ -137,6 +130,24 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
     session.movesCount -= move;
     committedSwaps_ += move;
     session.EventCounter();
+}
+
+bool AnimationAssistant::MaySwap(const SessionAssistant& session, const Chip* a, const Chip* b) const {
+    const LevelProfile* level = LevelProfile::main;
+    const bool outOfLimit = level && (level->limitation == Limitation::Time ? session.timeLeft <= 0
+                                                                              : session.movesCount < 1);
+    return !swaping && a && b && a->parentSlot && b->parentSlot && !HoldsBlock(*a) && !HoldsBlock(*b) &&
+           session.gravity() == 0 && session.matching() == 0 && !outOfLimit;
+}
+
+void AnimationAssistant::CommitMix(SessionAssistant& session, Chip& a, Chip& b, Slot& at, BusyHold& animating) {
+    const std::string typeA = a.chipType, typeB = b.chipType;
+    a.HideChip();
+    b.HideChip();
+    animating.Lower();
+    BombMixEffect::Mix(typeA, typeB, &at);
+    --session.movesCount;
+    ++committedSwaps_;
 }
 
 void AnimationAssistant::SwapTwoItemNow(Chip* a, Chip* b) {

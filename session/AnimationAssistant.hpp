@@ -3,7 +3,9 @@
 #include "platform/Math.hpp"
 #include "platform/Routine.hpp"
 
+class BusyHold;
 class Chip;
+class SessionAssistant;
 class Slot;
 
 // Moves pieces between cells with animation: swaps, teleports and the push of
@@ -36,6 +38,13 @@ protected:
     void OnDestroy() override;
 
 private:
+    // A swap may start: both pieces in cells free of blocks, the board still,
+    // no swap under way and the limit not spent.
+    bool MaySwap(const SessionAssistant& session, const Chip* a, const Chip* b) const;
+    // Two special pieces swapped into each other: they go, their combined effect
+    // plays at `at`, and the swap spends a move.
+    void CommitMix(SessionAssistant& session, Chip& a, Chip& b, Slot& at, BusyHold& animating);
+
     int teleporting_ = 0;
     int committedSwaps_ = 0;
 };

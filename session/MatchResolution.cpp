@@ -1,5 +1,7 @@
 // The session's match loop: scans the settled board, resolves the strongest
 // shape, leaves bombs for shapes of four and more, and so drives cascades.
+#include "session/MatchResolution.hpp"
+
 #include <cmath>
 
 #include "board/Chip.hpp"
@@ -10,36 +12,38 @@
 #include "platform/WaitFor.hpp"
 #include "session/SessionAssistant.hpp"
 
-engine::Routine SessionAssistant::FindingSolutionsRoutine() {
+engine::Routine MatchLoop(SessionAssistant* session) {
     while (true) {
-        if (!isPlaying) {
+        if (!session->isPlaying) {
             co_await engine::Wait::NextFrame();
             continue;
         }
-        const std::vector<Solution> found = FindSolutions();
+        const std::vector<Solution> found = session->FindSolutions();
         if (found.empty()) {
-            co_await engine::WaitFor([this] { return CanIMatch(); }, 0.1);
+            co_await engine::WaitFor([session] { return session->CanIMatch(); }, 0.1);
             continue;
         }
-        const Solution* best = &found.front();
-        for (const Solution& s : found)
-            if (s.potencial > best->potencial) best = &s;
         // A shape whose pieces all survive (caged by branches) is still there
         // on the next scan; looking again in the same frame would never end.
-        if (MatchSolution(*best) == 0) co_await engine::Wait::NextFrame();
+        if (session->MatchSolution(StrongestSolution(found)) == 0) co_await engine::Wait::NextFrame();
     }
 }
 
-std::vector<Solution> SessionAssistant::FindSolutions() const {
+const Solution& StrongestSolution(const std::vector<Solution>& found) {
+    const Solution* best = &found.front();
+    for (const Solution& s : found)
+        if (s.potencial > best->potencial) best = &s;
+    return *best;
+}
+
+std::vector<Solution> FindSolutions(const engine::Scene& scene) {
     std::vector<Solution> found;
-    for (SlotForChip* cell : scene().FindObjectsOfType<SlotForChip>())
+    for (SlotForChip* cell : scene.FindObjectsOfType<SlotForChip>())
         if (auto s = cell->MatchAnaliz()) found.push_back(*s);
     return found;
 }
 
-int SessionAssistant::MatchSolution(const Solution& solution) {
-    EventCounter();
-    FieldAssistant& board = *FieldAssistant::main;
+int ResolveSolution(FieldAssistant& board, const Solution& solution) {
     const int sx = solution.x, sy = solution.y;
     Slot* centreCell = board.GetSlot(sx, sy);
     Chip* centre = centreCell ? centreCell->GetChip() : nullptr;

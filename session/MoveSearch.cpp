@@ -1,5 +1,7 @@
-// The search for possible swaps, the hint and the shuffle of a dead board.
-#include <algorithm>
+// The search for possible swaps: the board read once into a compact copy and
+// every neighbour pair judged on it.
+#include "session/MoveSearch.hpp"
+
 #include <array>
 #include <string_view>
 #include <utility>
@@ -11,22 +13,12 @@
 #include "board/Slot.hpp"
 #include "board/SlotForChip.hpp"
 #include "pieces/BombMixEffect.hpp"
-#include "platform/DebugPanel.hpp"
 #include "platform/GameObject.hpp"
-#include "platform/Random.hpp"
-#include "platform/Ref.hpp"
-#include "platform/Scene.hpp"
-#include "platform/Time.hpp"
-#include "platform/Transform.hpp"
-#include "session/AnimationAssistant.hpp"
-#include "session/BusyHold.hpp"
-#include "session/Move.hpp"
 #include "session/SessionAssistant.hpp"
 
 namespace {
 
 constexpr int kMaxCells = LevelProfile::maxSize * LevelProfile::maxSize;
-constexpr int kLastPass = 150;
 
 // One cell as the search sees it. A trial swap only exchanges two cells'
 // pieces, so the board is read once and every swap is judged on this copy
@@ -45,10 +37,10 @@ struct CellView {
 
 class BoardView {
 public:
-    explicit BoardView(const FieldAssistant& board) : width_(board.width()), height_(board.height()) {
-        // While pieces travel a piece moved by a trial swap is away from its new
-        // cell, so match analysis would not count it; keep that answer.
-        movedMatch_ = SessionAssistant::main->gravity() == 0;
+    // While pieces travel a piece moved by a trial swap is away from its new
+    // cell, so match analysis would not count it; keep that answer.
+    BoardView(const FieldAssistant& board, bool piecesTravel)
+        : width_(board.width()), height_(board.height()), movedMatch_(!piecesTravel) {
         for (int x = 0; x < width_; ++x)
             for (int y = 0; y < height_; ++y) {
                 const Slot* slot = board.GetSlot(x, y);
@@ -67,7 +59,9 @@ public:
                     cell.type = chip->chipType;
                     cell.id = chip->id;
                     cell.potential = chip->GetPotencial();
-                    cell.matchable = chip->IsMatcheble();
+                    // Chip::IsMatcheble on a board at rest; while pieces travel no
+                    // trial swap matches, so what it would say then is never asked.
+                    cell.matchable = chip->id >= 0 && !chip->destroing;
                 }
             }
     }
@@ -166,42 +160,6 @@ SlotForChip* HolderAt(int x, int y) {
     return slot ? slot->slotForChip.get() : nullptr;
 }
 
-void FlashAt(int x, int y, int eventCount) {
-    const Slot* slot = FieldAssistant::main->GetSlot(x, y);
-    if (Chip* chip = slot ? slot->GetChip() : nullptr) chip->Flashing(eventCount);
-}
-
-// The cells and the session as a shuffle found them, put back when it goes:
-// a shuffle stopped, hidden or failing at any wait leaves no contracted board
-// and no session that refuses play.
-class ShuffleStage {
-public:
-    ShuffleStage(SessionAssistant& session, const std::vector<Slot*>& cells) : session_(&session) {
-        places_.reserve(cells.size());
-        for (Slot* cell : cells) places_.emplace_back(engine::Ref<Slot>(cell), cell->transform().position());
-        session.isPlaying = false;
-    }
-    ShuffleStage(const ShuffleStage&) = delete;
-    ShuffleStage& operator=(const ShuffleStage&) = delete;
-    ~ShuffleStage() {
-        Place(0);
-        if (SessionAssistant* session = session_.get()) session->isPlaying = true;
-    }
-
-    // 0: every cell in its place; 1: every cell at the world origin, the board's centre.
-    void Place(float contraction) const {
-        const float k = std::min(contraction, 1.0f);
-        for (const auto& [ref, at] : places_)
-            if (Slot* cell = ref.get()) cell->transform().SetPosition(at + (engine::Vector3(0.0f) - at) * k);
-    }
-
-private:
-    engine::Ref<SessionAssistant> session_;
-    std::vector<std::pair<engine::Ref<Slot>, engine::Vector3>> places_;
-};
-
-bool NoSugar(const Chip& chip) { return chip.chipType != "SugarChip"; }
-
 }  // namespace
 
 bool CanSearchMoves() {
@@ -213,9 +171,13 @@ bool CanSearchMoves() {
 std::vector<Move> FindMoves() { return FindMoves(&BombMixEffect::ContainsPair); }
 
 std::vector<Move> FindMoves(CombinesTest combines) {
+    if (!CanSearchMoves()) return {};
+    return SearchMoves(*FieldAssistant::main, combines, SessionAssistant::main->gravity() != 0);
+}
+
+std::vector<Move> SearchMoves(const FieldAssistant& board, CombinesTest combines, bool piecesTravel) {
     std::vector<Move> moves;
-    if (!CanSearchMoves()) return moves;
-    const BoardView view(*FieldAssistant::main);
+    const BoardView view(board, piecesTravel);
     CombinationMemo combinesMemo(combines);
     Move move;
     for (int x = 0; x + 1 < view.width(); ++x)
@@ -237,104 +199,3 @@ void AnalizSwap(const Move& move) {
     cellB->SetChip(a);
 }
 
-void ShowHint() {
-    SessionAssistant* session = SessionAssistant::main;
-    if (!session || !session->isPlaying) return;
-    const std::vector<Move> moves = FindMoves();
-    engine::DebugPanel::Log("Moves count", "Session", moves.size());
-    if (moves.empty()) return;
-    const Move& move = moves[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(moves.size())))];
-    if (!move.solution) return;  // a bomb pair: nothing lines up
-    const Solution& s = *move.solution;
-    const int event = session->eventCount;
-    if (s.h)
-        for (int x = s.x - s.negH; x <= s.x + s.posH; ++x)
-            if (x != s.x) FlashAt(x, s.y, event);
-    if (s.v)
-        for (int y = s.y - s.negV; y <= s.y + s.posV; ++y)
-            if (y != s.y) FlashAt(s.x, y, event);
-    // The piece that moves into the line's cell sits in the other cell of the move.
-    if (move.fromX != s.x || move.fromY != s.y) FlashAt(move.fromX, move.fromY, event);
-    if (move.toX != s.x || move.toY != s.y) FlashAt(move.toX, move.toY, event);
-}
-
-engine::Routine Shuffle(bool f) {
-    const engine::Ref<SessionAssistant> session = SessionAssistant::main;
-    if (!session || !CanSearchMoves()) co_return;
-    std::vector<Move> moves = FindMoves();
-    if ((!f && !moves.empty()) || !session->isPlaying) co_return;
-    const engine::Time& time = co_await engine::Wait::Clock();
-
-    // A shuffle animates pieces like a swap: the limit, the goal, hints and weeds
-    // wait for it, and no piece starts to travel meanwhile.
-    BusyHold animating(Busy::Animate);
-    const ShuffleStage stage(*session, session->scene().FindObjectsOfType<Slot>());
-
-    for (float t = 0; t < 1;) {
-        t += 3 * time.unscaledDeltaTime();
-        stage.Place(t);
-        co_await engine::Wait::NextFrame();
-    }
-
-    std::vector<Solution> solutions = session->FindSolutions();
-    bool failed = false;
-    for (int pass = 0; f || moves.empty() || !solutions.empty(); ++pass) {
-        if (pass > kLastPass) {
-            failed = true;
-            break;
-        }
-        f = false;
-        session->EventCounter();
-        const std::vector<SlotForChip*> cells = session->scene().FindObjectsOfType<SlotForChip>();
-        for (size_t i = 0; i < cells.size(); ++i) {
-            const size_t j = static_cast<size_t>(engine::Random::Range(0, static_cast<int>(i)));
-            Chip* a = cells[i]->GetChip();
-            Chip* b = cells[j]->GetChip();
-            if (a && b && NoSugar(*a) && NoSugar(*b) && AnimationAssistant::main)
-                AnimationAssistant::main->SwapTwoItemNow(a, b);
-        }
-        co_await engine::Wait::NextFrame();
-        // A board taken away or hidden meanwhile has no moves to find: stop, and judge nothing.
-        if (!session || !CanSearchMoves()) break;
-        moves = FindMoves();
-        solutions = session->FindSolutions();
-        co_await engine::Wait::NextFrame();
-    }
-
-    for (float t = 0; t < 1;) {
-        t += 3 * time.unscaledDeltaTime();
-        stage.Place(1 - std::min(t, 1.0f));
-        co_await engine::Wait::NextFrame();
-    }
-    if (failed && session) {
-        // The level ends the ordinary way: the level-end routine sees a spent
-        // limit, and a goal already met still wins.
-        session->outOfLimit = true;
-        session->limitationRoutineIsOver = true;
-    }
-}
-
-engine::Routine SessionAssistant::ShowingHintRoutine() {
-    int hintOrder = 0;
-    const double delay = 5;
-    while (true) {
-        co_await WaitForRest(delay);
-        if (hintOrder < eventCount) {
-            hintOrder = eventCount;
-            ShowHint();
-        }
-    }
-}
-
-engine::Routine SessionAssistant::ShuffleRoutine() {
-    int shuffleOrder = 0;
-    const double delay = 1;
-    while (true) {
-        co_await WaitForRest(delay);
-        // Without a board to read the event stays unchecked until there is one.
-        if (shuffleOrder < eventCount && !targetRoutineIsOver && CanSearchMoves()) {
-            shuffleOrder = eventCount;
-            co_await Shuffle(false);
-        }
-    }
-}

@@ -1,16 +1,134 @@
+// The session facade: its single instance, the start of a play and the way
+// out of it, the extras the offers sell, and the doors to the limit, the match
+// loop and the shuffle, each in its own file.
 #include "session/SessionAssistant.hpp"
 
+#include "board/FieldAssistant.hpp"
 #include "board/LevelProfile.hpp"
+#include "menus/CPanel.hpp"
+#include "menus/LevelButton.hpp"
+#include "menus/Shop.hpp"
+#include "menus/UIServer.hpp"
 #include "platform/DebugPanel.hpp"
 #include "platform/Scene.hpp"
 #include "session/AnimationAssistant.hpp"
+#include "session/AudioAssistant.hpp"
+#include "session/FieldCamera.hpp"
+#include "session/MatchResolution.hpp"
 
 SessionAssistant* SessionAssistant::main = nullptr;
 int SessionAssistant::scoreC = 10;
 
 namespace {
 const bool kRegistered = (engine::Scene::AddStaticReset([] { SessionAssistant::main = nullptr; }), true);
+
+void ShowPage(const char* page) {
+    if (UIServer::main) UIServer::main->ShowPage(page);
+}
+bool PanelClipRunning() { return CPanel::uiAnimation > 0; }
 }  // namespace
+
+void SessionAssistant::OnStart() {
+    if (AudioAssistant::main) AudioAssistant::main->PlayMusic("Menu");
+}
+
+void SessionAssistant::StartSession(FieldTarget sessionType, Limitation limitationType) {
+    StopAllRoutines();
+    wait = false;
+    sessionLevel_ = LevelProfile::main ? LevelProfile::main->level : 0;
+    sessionLimitation_ = limitationType;
+    sessionTarget_ = sessionType;
+    limit_.Begin();
+    bonusSkipped_ = false;
+    if (AudioAssistant::main) AudioAssistant::main->PlayMusic("Field");
+    switch (limitationType) {
+        case Limitation::Time: StartRoutine(TimeLimitation()); break;
+        case Limitation::Moves: StartRoutine(MovesLimitation()); break;
+    }
+    switch (sessionType) {
+        case FieldTarget::Score: StartRoutine(ScoreSession()); break;
+        case FieldTarget::Jelly: StartRoutine(JellySession()); break;
+        case FieldTarget::Block: StartRoutine(BlockSession()); break;
+        case FieldTarget::Color: StartRoutine(ColorSession()); break;
+        case FieldTarget::SugarDrop: StartRoutine(SugarDropSession()); break;
+    }
+    StartRoutine(BaseSession());
+    StartRoutine(ShowingHintRoutine());
+    StartRoutine(ShuffleRoutine());
+    StartRoutine(FindingSolutionsRoutine());
+    StartRoutine(IllnessRoutine());
+}
+
+bool SessionAssistant::TakeExtra(int item) {
+    Shop* shop = Shop::Main;
+    if (!isPlaying || !shop || shop->GetItem(item) <= 0) return false;
+    shop->TakeItem(item);
+    return true;
+}
+
+void SessionAssistant::AddExtraMoves() {
+    if (!TakeExtra(1)) return;
+    movesCount += 5;
+    Continue();
+}
+
+void SessionAssistant::AddExtraTime() {
+    if (!TakeExtra(0)) return;
+    timeLeft += 15.0f;
+    Continue();
+}
+
+void SessionAssistant::Continue() {
+    ShowPage("Field");
+    wait = false;
+}
+
+void SessionAssistant::EndPlay() {
+    StopAllRoutines();
+    isPlaying = false;
+    wait = false;
+    if (FieldAssistant* board = FieldAssistant::main; board && board->slotFolder) {
+        board->RemoveField();
+        if (FieldCamera::main) FieldCamera::main->HideField();
+    }
+}
+
+// A restart or a next level from a live session (the pause page, say) ends it
+// first: its routines would otherwise run on and end the next play for it.
+void SessionAssistant::RestartLevel() {
+    if (PanelClipRunning() || !LevelProfile::main) return;
+    auto it = LevelButton::all.find(LevelProfile::main->level);
+    if (it == LevelButton::all.end()) return;
+    EndPlay();
+    it->second->LoadLevel();
+}
+
+void SessionAssistant::PlayNextLevel() {
+    if (PanelClipRunning() || !LevelProfile::main) return;
+    auto it = LevelButton::all.find(LevelProfile::main->level + 1);
+    if (it == LevelButton::all.end()) return;
+    EndPlay();
+    it->second->LoadLevel();
+}
+
+void SessionAssistant::Quit() {
+    if (PanelClipRunning()) return;
+    StopAllRoutines();
+    StartRoutine(QuitCoroutine());
+}
+
+engine::Routine SessionAssistant::QuitCoroutine() {
+    isPlaying = false;
+    wait = false;
+    if (UIServer::main) UIServer::main->HideAll();
+    if (FieldCamera::main) co_await FieldCamera::main->HideFieldRoutine();
+    if (FieldAssistant::main) FieldAssistant::main->RemoveField();
+    ShowPage("LevelList");
+    if (AudioAssistant::main) AudioAssistant::main->PlayMusic("Menu");
+}
+
+engine::Routine SessionAssistant::MovesLimitation() { return limit_.Moves(); }
+engine::Routine SessionAssistant::TimeLimitation() { return limit_.Time(); }
 
 void SessionAssistant::OnCreate() { main = this; }
 
@@ -37,20 +155,25 @@ void SessionAssistant::Reset() {
     s.animate_ = 0;
     s.gravity_ = 0;
     s.matching_ = 0;
-    s.eventCount = 0;
-    s.lastMovementId = 0;
-    s.swapEvent = 0;
-    s.score = 0;
-    s.firstChipGeneration = true;
-    s.isPlaying = true;
-    s.movesCount = level.moveCount;
-    s.timeLeft = static_cast<float>(level.duraction);
-    s.countOfEachTargetCount = {};
-    s.creatingSugarTask = 0;
-    s.reachedTheTarget = false;
-    s.outOfLimit = false;
-    s.targetRoutineIsOver = false;
-    s.limitationRoutineIsOver = false;
+    s.Restart(level);
     ++s.generation_;
 }
 
+
+engine::Routine SessionAssistant::FindingSolutionsRoutine() { return MatchLoop(this); }
+
+std::vector<Solution> SessionAssistant::FindSolutions() const { return ::FindSolutions(scene()); }
+
+int SessionAssistant::MatchSolution(const Solution& solution) {
+    EventCounter();
+    return ResolveSolution(*FieldAssistant::main, solution);
+}
+
+engine::Routine SessionAssistant::ShowingHintRoutine() { return HintWatcher(this); }
+engine::Routine SessionAssistant::ShuffleRoutine() { return ShuffleWatcher(this); }
+
+void SessionAssistant::ShuffleEnded(ShuffleResult result) {
+    if (result != ShuffleResult::Hopeless) return;
+    outOfLimit = true;
+    limitationRoutineIsOver = true;
+}

@@ -9,34 +9,21 @@
 #include "platform/Routine.hpp"
 #include "platform/WaitFor.hpp"
 #include "session/BusyHold.hpp"
+#include "session/SessionLimit.hpp"
+#include "session/SessionState.hpp"
+#include "session/Shuffle.hpp"
 
 class Chip;
 
-// State of the level being played and the turn-taking counters of the board.
-// One per scene, reached through `main`.
-class SessionAssistant : public engine::Component {
+// The level being played and the turn-taking counters of the board: the
+// facade of the session. Its state (SessionState) is read by the HUD, the
+// pieces and the runner; the limit, the goals, the match loop and the move
+// search live in their own files. One per scene, reached through `main`.
+class SessionAssistant : public engine::Component, public SessionState {
 public:
     static SessionAssistant* main;
     static int scoreC;
 
-    std::vector<Solution> solutions;
-    int lastMovementId = 0;
-    int movesCount = 0;
-    int swapEvent = 0;
-    std::array<int, 6> countOfEachTargetCount{};
-    float timeLeft = 0;
-    int eventCount = 0;
-    int score = 0;
-    std::array<int, 6> colorMask{};
-    int targetSugarDropsCount = 0;
-    bool isPlaying = true;
-    bool outOfLimit = false;
-    bool reachedTheTarget = false;
-    int creatingSugarTask = 0;
-    bool firstChipGeneration = true;
-    bool targetRoutineIsOver = false;
-    bool limitationRoutineIsOver = false;
-    bool wait = false;
     // Puts `main` into the starting state of LevelProfile::main. The board's
     // routines of the swap animator end, and holds raised before it no longer count.
     static void Reset();
@@ -55,7 +42,8 @@ public:
     int GetMovementID() { return ++lastMovementId; }
     int GetMovesCount() const { return movesCount; }
     void EventCounter() { ++eventCount; }
-    void AddSolution(const Solution& s) { solutions.push_back(s); }
+    void AddSolution(const Solution& s) { solutions_.push_back(s); }
+    const std::vector<Solution>& solutions() const { return solutions_; }
 
     // ---- One play of a level ----
     // Ends an earlier session's routines and starts this level's: the limit,
@@ -107,15 +95,21 @@ public:
     void ShowLosePopup();
     engine::Routine IllnessRoutine();
 
-    // ---- Hints and shuffles ----
+    // ---- Hints and shuffles (session/Shuffle.hpp) ----
     engine::Routine ShowingHintRoutine();
     engine::Routine ShuffleRoutine();
+    // The session's answer to a shuffle: a board no shuffle could save ends the
+    // level the ordinary way, the limit counted as spent, so a goal already met
+    // still wins.
+    void ShuffleEnded(ShuffleResult result);
 
-    // The match loop: resolves every shape on the board as soon as it may.
+    // ---- The match loop (session/MatchResolution.hpp) ----
+    // Resolves every shape on the board as soon as it may.
     engine::Routine FindingSolutionsRoutine();
     // MatchAnaliz of every cell, in the scene's order, the non-empty results.
     std::vector<Solution> FindSolutions() const;
-    // Clears the shape and leaves a bomb for four or more; returns how many pieces went.
+    // One board event: clears the shape and leaves a bomb for four or more;
+    // returns how many pieces went.
     int MatchSolution(const Solution& solution);
 
 protected:
@@ -142,20 +136,18 @@ private:
     // Ends a live session at once: its routines, its board and the camera's view of it.
     void EndPlay();
     engine::Routine JellyOrBlockSession(bool jelly);
-    engine::Routine OfferMore(std::string page);
-    // How long the board rests after the last move before more is offered.
-    static constexpr double kOfferRestSeconds = 0.25;
     // Takes one of the shop's item for an extra, while the level is played and the item is in stock.
     bool TakeExtra(int item);
     // Ends once the board has rested that long, the bonus is skipped, or `limit` seconds have passed.
     engine::Routine RestDuringBonus(double seconds, double limit);
+    std::vector<Solution> solutions_;
     int sessionLevel_ = 0;
     Limitation sessionLimitation_ = Limitation::Moves;
     FieldTarget sessionTarget_ = FieldTarget::Score;
     bool bonusRunning_ = false;
     bool bonusSkipped_ = false;
-    // The last offer was shown and declined: the board has rested already.
-    bool offerDeclined_ = false;
+    // The moves or seconds left and the offer of more (session/SessionLimit.hpp).
+    SessionLimit limit_{*this};
 
     int animate_ = 0;
     int matching_ = 0;

@@ -194,6 +194,42 @@ TEST_F(MoveSearch, AgreesWithTrialSwapsOfTheRealPieces) {
     }
 }
 
+// The pure search reads the board alone: with no session in the scene's slot
+// it gives what FindMoves gives, and it changes no counter of the session.
+TEST_F(MoveSearch, TheSearchIsAFunctionOfTheBoardAlone) {
+    Build(Board(kOneSwap));
+    const std::vector<Cells> expected = CellsOf(FindMoves(&NothingCombines));
+    ASSERT_EQ(expected, (std::vector<Cells>{{2, 0, 2, 1}}));
+    SessionAssistant* const session = SessionAssistant::main;
+    const SessionState before = *session;
+    const std::string picture = Picture();
+
+    SessionAssistant::main = nullptr;
+    const std::vector<Move> found = SearchMoves(board(), &NothingCombines, false);
+    const std::vector<Move> travelling = SearchMoves(board(), &NothingCombines, true);
+    SessionAssistant::main = session;
+
+    EXPECT_EQ(CellsOf(found), expected);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_GT(found[0].potencial, 0);
+    EXPECT_TRUE(travelling.empty()) << "while pieces travel a trial swap lines nothing up";
+    EXPECT_EQ(Picture(), picture);
+    EXPECT_EQ(session->eventCount, before.eventCount);
+    EXPECT_EQ(session->lastMovementId, before.lastMovementId);
+    EXPECT_EQ(session->movesCount, before.movesCount);
+    EXPECT_EQ(session->limitationRoutineIsOver, before.limitationRoutineIsOver);
+    EXPECT_EQ(session->animate() + session->matching() + session->gravity(), 0);
+}
+
+// While pieces travel only combinations count, as the live search has always said.
+TEST_F(MoveSearch, WhilePiecesTravelOnlyCombinationsAreMoves) {
+    Build(Board(PatternChips(4, 4), R"(, "powerup": )" + Layer(4, 4, '.', {{1, 2, 'o'}, {2, 2, '+'}})));
+    const std::vector<Cells> pair{{1, 2, 2, 2}};
+    EXPECT_EQ(CellsOf(SearchMoves(board(), &BombsCombine, true)), pair);
+    EXPECT_EQ(CellsOf(SearchMoves(board(), &BombsCombine, false)), pair);
+    EXPECT_TRUE(SearchMoves(board(), &NothingCombines, true).empty());
+}
+
 TEST_F(MoveSearch, AForcedShuffleReshufflesABoardWithMoves) {
     Build(Board(kOneSwap));
     ASSERT_FALSE(FindMoves().empty());
