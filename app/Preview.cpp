@@ -77,6 +77,7 @@ std::string DrawLevelPreview(const std::filesystem::path& levelFile, const std::
     camera.orthographicSize = static_cast<float>(profile.height + 1) * kCellWorld / 2;
     backend.SetCamera(&camera);
 
+    // After the scene is made (a new scene clears the single instances), and kept until it is gone.
     CurrentLevel current(profile);
     FieldAssistant::main->CreateField();
     int quiet = 0;
@@ -84,12 +85,16 @@ std::string DrawLevelPreview(const std::filesystem::path& levelFile, const std::
         scene->RunFrame(backend);
         quiet = SessionAssistant::main->CanIWait() ? quiet + 1 : 0;
     }
-    if (quiet < kQuietFrames) return levelFile.string() + ": the board did not come to rest within " +
-                                     std::to_string(kSettleFrames / 60) + " s, so it has no starting picture";
-    backend.RequestScreenshot(outPng.string());
-    scene->RunFrame(backend);
+    std::string error;
+    if (quiet < kQuietFrames) {
+        error = levelFile.string() + ": the board did not come to rest within " + std::to_string(kSettleFrames / 60) +
+                " s, so it has no starting picture";
+    } else {
+        backend.RequestScreenshot(outPng.string());
+        scene->RunFrame(backend);
+    }
     backend.SetCamera(nullptr);
     scene.reset();
-    if (!backend.screenshotWritten()) return outPng.string() + ": the picture could not be written";
-    return {};
+    if (error.empty() && !backend.screenshotWritten()) error = outPng.string() + ": the picture could not be written";
+    return error;
 }

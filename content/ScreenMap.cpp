@@ -24,25 +24,56 @@ using kit::Top;
 
 namespace {
 
-// The path winds up the map: one node every kStep units, swinging left and
-// right. Half a screen of landscape below the first node and above the last
-// lets either end come to the middle of the screen.
+// The path winds up the map: one node every step, swinging left and right. Half a
+// screen of landscape below the first node and above the last lets either end come to
+// the middle of the screen.
 constexpr float kStep = 300, kEnd = 960, kSwing = 290, kNode = 190;
-// The landscape picture is 9 : 32.
+// The landscape picture is 9 : 32; it climbs from meadow to night sky once a tile.
 constexpr float kTile = 1080.0f * 32 / 9;
+// Where one landscape tile meets the next, night sky meets meadow: a bank of cloud as
+// tall as a quarter of a tile covers the join.
+constexpr float kCloudHeight = 1080.0f * 4 / 9;
 
-Vector2 NodePosition(size_t i) {
-    return {kSwing * std::sin(static_cast<float>(i) * 0.8f), kEnd + kStep * static_cast<float>(i)};
+// A map of whole tiles ends in night sky, not in a cut-off meadow: the nodes spread out
+// (up to half as far again) to fill the last tile. Fewer levels than that keep the map short.
+struct MapLayout {
+    float step;
+    float height;
+};
+
+MapLayout Layout(size_t count) {
+    const float gaps = count > 1 ? static_cast<float>(count - 1) : 0;
+    const float needed = std::max(1920.0f, 2 * kEnd + kStep * gaps);
+    const float tiles = std::ceil(needed / kTile);
+    if (gaps == 0) return {kStep, needed};
+    const float spread = (tiles * kTile - 2 * kEnd) / gaps;
+    if (spread <= kStep * 1.5f) return {spread, tiles * kTile};
+    return {kStep * 1.5f, 2 * kEnd + kStep * 1.5f * gaps};
 }
 
-void PathDots(engine::Scene& scene, GameObject& path, size_t count) {
+Vector2 NodePosition(size_t i, float step) {
+    return {kSwing * std::sin(static_cast<float>(i) * 0.8f), kEnd + step * static_cast<float>(i)};
+}
+
+void PathDots(engine::Scene& scene, GameObject& path, size_t count, float step) {
     for (size_t i = 0; i + 1 < count; ++i) {
-        const Vector2 a = NodePosition(i), b = NodePosition(i + 1);
+        const Vector2 a = NodePosition(i, step), b = NodePosition(i + 1, step);
         for (int d = 1; d <= 4; ++d) {
             const Vector2 p = a + (b - a) * (static_cast<float>(d) / 5.0f);
             kit::Image(scene, path, "Dot", "", engine::Color(1, 0.965f, 0.898f, 0.75f),
                        {{0.5f, 0}, p, {26, 26}, {0.5f, 0.5f}});
         }
+    }
+}
+
+// One picture across the map's width, with a mirrored copy at each side so that a window
+// wider than 9 : 16 sees it go on without a seam instead of flat bars.
+void Band(engine::Scene& scene, GameObject& content, const char* name, const char* picture, float y, float height,
+          bool flipped, engine::Color fallback) {
+    for (const float side : {0.0f, -1.0f, 1.0f}) {
+        GameObject& part = kit::Node(scene, content, side == 0 ? std::string(name) : std::string(name) + "Side",
+                                     {{0.5f, 0}, {side * 1080, y}, {1080, height}, {0.5f, 0}});
+        kit::Picture(part, picture, fallback).flipX = flipped != (side != 0);
     }
 }
 
@@ -59,10 +90,10 @@ protected:
 
 // A node: the number, its stars under it, and while locked a grey face with
 // a padlock over the number.
-void LevelNode(engine::Scene& scene, GameObject& column, const LevelProfile& profile, size_t i) {
+void LevelNode(engine::Scene& scene, GameObject& column, const LevelProfile& profile, Vector2 position) {
     scene.BeginCreation();
     GameObject& object =
-        kit::Node(scene, column, "LevelButton", {{0.5f, 0}, NodePosition(i), {kNode, kNode}, {0.5f, 0.5f}});
+        kit::Node(scene, column, "LevelButton", {{0.5f, 0}, position, {kNode, kNode}, {0.5f, 0.5f}});
     kit::Picture(object, "LevelNode", kit::colour::kViolet).raycastTarget = true;
     object.AddComponent<engine::Button>();
     LevelButtonLocker& locker = object.AddComponent<LevelButtonLocker>();
@@ -93,33 +124,29 @@ void BuildLevelMap(engine::Scene& scene, GameObject& map, const std::vector<Leve
     scroll.vertical = true;
     scroll.horizontal = false;
 
-    const float height =
-        std::max(1920.0f, 2 * kEnd + kStep * static_cast<float>(levels.empty() ? 0 : levels.size() - 1));
+    const MapLayout layout = Layout(levels.size());
     GameObject& content = scene.CreateObject("Content", &view);
     auto& contentRect = content.AddComponent<engine::RectTransform>();
     contentRect.SetAnchors({0, 0}, {1, 0});
     contentRect.pivot = {0.5f, 0};
-    contentRect.sizeDelta = {0, height};
+    contentRect.sizeDelta = {0, layout.height};
     scroll.content = &contentRect;
-    for (int t = 0; static_cast<float>(t) * kTile < height; ++t) {
-        GameObject& tile = kit::Node(scene, content, "Landscape",
-                                     {{0.5f, 0}, {0, static_cast<float>(t) * kTile}, {1080, kTile}, {0.5f, 0}});
+    // Every other tile is mirrored, so the climb does not look the same each time.
+    int tiles = 0;
+    for (; static_cast<float>(tiles) * kTile < layout.height; ++tiles) {
         const engine::Color fallback =
-            t % 2 ? engine::Color(0.16f, 0.36f, 0.30f, 1) : engine::Color(0.20f, 0.45f, 0.32f, 1);
-        kit::Picture(tile, "MapBackground", fallback);
-        // A window wider than 9 : 16 sees the landscape go on, mirrored at each side so it meets
-        // without a seam, instead of flat bars.
-        for (const float side : {-1.0f, 1.0f}) {
-            GameObject& wing = kit::Node(scene, content, "LandscapeSide",
-                                         {{0.5f, 0}, {side * 1080, static_cast<float>(t) * kTile}, {1080, kTile}, {0.5f, 0}});
-            kit::Picture(wing, "MapBackground", fallback).flipX = true;
-        }
+            tiles % 2 ? engine::Color(0.16f, 0.36f, 0.30f, 1) : engine::Color(0.20f, 0.45f, 0.32f, 1);
+        Band(scene, content, "Landscape", "MapBackground", static_cast<float>(tiles) * kTile, kTile, tiles % 2 == 1,
+             fallback);
     }
-    PathDots(scene, kit::Fill(scene, content, "Path"), levels.size());
+    for (int t = 1; t < tiles; ++t)
+        Band(scene, content, "Clouds", "MapClouds", static_cast<float>(t) * kTile - kCloudHeight / 2, kCloudHeight,
+             t % 2 == 0, engine::Color(0.86f, 0.84f, 0.98f, 1));
+    PathDots(scene, kit::Fill(scene, content, "Path"), levels.size(), layout.step);
     GameObject& column = kit::Fill(scene, content, "Levels");
     scene.EndCreation();
 
-    for (size_t i = 0; i < levels.size(); ++i) LevelNode(scene, column, levels[i], i);
+    for (size_t i = 0; i < levels.size(); ++i) LevelNode(scene, column, levels[i], NodePosition(i, layout.step));
 
     // Made after the buttons, which it orders by height as it is created.
     scene.BeginCreation();

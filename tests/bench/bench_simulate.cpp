@@ -14,7 +14,7 @@ namespace {
 const LevelProfile& NineByNine() {
     static const LevelProfile level = [] {
         const LevelLoadResult loaded =
-            LoadLevelFile(std::filesystem::path(TESSAROO_LEVELS_DIR) / ".." / "tests" / "sim" / "levels" / "nine_by_nine.json");
+            LoadLevelFile(std::filesystem::path(TESSAROO_LEVELS_DIR) / ".." / "sim" / "levels" / "nine_by_nine.json");
         if (!loaded.profile) throw std::runtime_error(loaded.error);
         return *loaded.profile;
     }();

@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::filesystem::path kLevels = std::filesystem::path(TESSAROO_LEVELS_DIR) / ".." / "tests" / "sim" / "levels";
+const std::filesystem::path kLevels = std::filesystem::path(TESSAROO_LEVELS_DIR) / ".." / "sim" / "levels";
 
 SimLevel Level(const std::string& file) {
     const LevelLoadResult loaded = LoadLevelFile(kLevels / file);
