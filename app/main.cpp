@@ -20,6 +20,7 @@
 #include "app/RunCommand.hpp"
 #include "app/SimulateCommand.hpp"
 #include "app/Window.hpp"
+#include "app/editor/Editor.hpp"
 #include "board/LevelFile.hpp"
 #include "board/LevelProfile.hpp"
 #include "platform/DataFolder.hpp"
@@ -57,6 +58,7 @@ constexpr Subcommand kSubcommands[] = {
     {"run", "play one level headless and print its state as JSON (tessaroo run --help)"},
     {"simulate", "a bot plays levels many times and reports how hard they are (tessaroo simulate --help)"},
     {"preview", "draw a level's starting board to a PNG file: tessaroo preview LEVEL.json OUT.png"},
+    {"edit", "the level editor, with the bot's difficulty live: tessaroo edit FILE.json [--levels DIR]"},
     {"contact-sheet", "draw every picture in one grid to a PNG file (tessaroo contact-sheet --help)"},
     {"payment-sandbox", "a local payment service for development (tessaroo payment-sandbox --help)"},
 };
@@ -130,6 +132,25 @@ int PreviewCommand(int argc, char** argv) {
     return 0;
 }
 
+// `tessaroo edit FILE.json [--levels DIR]`: a new file inside DIR joins its manifest when saved.
+int EditorCommand(int argc, char** argv) {
+    CLI::App app{"Opens a level in the level editor: paint the board, see the loader's verdict and the bot's "
+                 "win rate as it changes, undo and redo, save.",
+                 "tessaroo edit"};
+    std::string level;
+    std::filesystem::path levels = TESSAROO_LEVELS_DIR;
+    app.add_option("FILE.json", level, "the level file (a new one if it does not exist)")->required();
+    app.add_option("--levels", levels, "the level folder whose manifest a new file joins")
+        ->type_name("DIR")
+        ->capture_default_str();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& failure) {
+        return CommandLineExit(app, failure, "tessaroo edit");
+    }
+    return EditCommand(level, levels);
+}
+
 std::string Summary(const LevelProfile& p) {
     std::string line = "level " + std::to_string(p.level) + ": " + std::to_string(p.width) + "x" +
                        std::to_string(p.height) + ", goal " + ToString(p.target);
@@ -159,6 +180,7 @@ int main(int argc, char** argv) {
         if (command == "run") return RunCommand(argc - 2, argv + 2, TESSAROO_LEVELS_DIR);
         if (command == "simulate") return SimulateCommand(argc - 1, argv + 1);
         if (command == "preview") return PreviewCommand(argc - 1, argv + 1);
+        if (command == "edit") return EditorCommand(argc - 1, argv + 1);
         if (command == "contact-sheet") return ContactSheetCommand(argc - 1, argv + 1);
         if (command == "payment-sandbox") return PaymentSandboxCommand(argc - 1, argv + 1);
     }

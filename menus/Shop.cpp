@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -54,6 +55,38 @@ std::string Excerpt(std::string_view text) {
     constexpr size_t kShown = 64;
     if (text.size() <= kShown) return std::string(text);
     return std::string(text.substr(0, kShown)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
+// Every field of a record, when all are whole numbers and there are at least
+// `fields` of them; the first `fields`. Anything else is a damaged record.
+std::optional<std::vector<int>> ParseFields(std::string_view text, size_t fields) {
+    std::vector<int> values;
+    for (std::string_view part : SplitAtCommas(text)) {
+        const std::optional<int> value = ParseCount(part);
+        if (!value) return std::nullopt;
+        if (values.size() < fields) values.push_back(*value);
+    }
+    if (values.size() < fields) return std::nullopt;
+    return values;
+}
+
+std::string JoinFields(const std::vector<int>& fields) {
+    std::string record;
+    for (size_t i = 0; i < fields.size(); ++i) record += (i ? "," : "") + std::to_string(fields[i]);
+    return record;
+}
+
+// The stored record with this process's changes on top: the balance moved by
+// its change, each item too, and never below 0.
+std::vector<int> Merge(const std::vector<int>& stored, const std::vector<long long>& change) {
+    std::vector<int> merged(stored.size());
+    for (size_t i = 0; i < stored.size(); ++i) {
+        // A stock below 0 in a damaged record counts as 0, as when it is read.
+        const long long base = i == 0 ? stored[i] : std::max(0, stored[i]);
+        const long long sum = std::clamp<long long>(base + change[i], INT_MIN, INT_MAX);
+        merged[i] = static_cast<int>(i == 0 ? sum : std::max(0LL, sum));
+    }
+    return merged;
 }
 
 void SetLabel(const engine::Ref<engine::Text>& label, int value) {
@@ -142,15 +175,18 @@ bool Shop::AddCurrentCoinWith(int coinNum, const std::function<void(engine::Pref
         engine::Log::Error("Shop", "a purchase cannot be saved: no preference store or SaveFile key");
         return false;
     }
+    const std::vector<int> savedBefore = saved_;
     engine::PreferenceBatch batch(*store);
     WriteRecord(*store, SaturatingAdd(YoutCurrentCoin, coinNum));
     alsoWrite(*store);
     if (!batch.Commit()) {
+        saved_ = savedBefore;
         engine::Log::Error("Shop", "a purchase of " + std::to_string(coinNum) +
                                        " coins could not be saved; it is not credited yet");
         return false;
     }
     ApplyBalance(coinNum);
+    AdoptStoredRecord();
     return true;
 }
 
@@ -211,6 +247,7 @@ void Shop::SaveGame() {
         return;
     }
     WriteRecord(*store, YoutCurrentCoin);
+    AdoptStoredRecord();
     store->Save();
     if (const std::string problem = store->SaveProblem(); !problem.empty())
         engine::Log::Warning("Shop", "the record is kept but not written yet: " + problem);
@@ -218,12 +255,52 @@ void Shop::SaveGame() {
         engine::Log::Info("Shop", "Saved");
 }
 
+std::vector<int> Shop::RecordFields(int balance) const {
+    std::vector<int> fields{balance};
+    for (const Item& item : NumberItem) fields.push_back(item.CurrentNumber);
+    return fields;
+}
+
 bool Shop::WriteRecord(engine::Preferences& store, int balance) {
     if (SaveFile.empty()) return false;
-    std::string record = std::to_string(balance);
-    for (const Item& item : NumberItem) record += "," + std::to_string(item.CurrentNumber);
-    store.SetString(SaveFile, record);
+    const std::vector<int> wanted = RecordFields(balance);
+    // What this process changed since it last read or wrote the record; with
+    // nothing known, the record is written as it stands here.
+    std::vector<long long> change;
+    if (saved_.size() == wanted.size())
+        for (size_t i = 0; i < wanted.size(); ++i) change.push_back(static_cast<long long>(wanted[i]) - saved_[i]);
+    // The record the write made, for AdoptStoredRecord (the last one made, when
+    // a write that had to wait is made again as it lands).
+    auto written = std::make_shared<std::vector<int>>();
+    // Applied to the record as stored when the write lands, so that a purchase
+    // another game process saved in the meantime is kept, not overwritten.
+    store.UpdateString(SaveFile, [wanted, change, written](std::optional<std::string_view> stored) {
+        *written = wanted;
+        if (!change.empty() && stored)
+            if (const std::optional<std::vector<int>> fields = ParseFields(*stored, wanted.size()))
+                *written = Merge(*fields, change);
+        // Otherwise there is no record yet, or a damaged one (its text was kept
+        // aside when it was read): the record as it stands here.
+        return JoinFields(*written);
+    });
+    written_ = std::move(written);
+    saved_ = wanted;
     return true;
+}
+
+void Shop::AdoptStoredRecord() {
+    const std::shared_ptr<std::vector<int>> written = std::move(written_);
+    // Not written (a store that refused it), or nothing changed elsewhere.
+    if (!written || written->size() != saved_.size() || *written == saved_) return;
+    const std::vector<int>& stored = *written;
+    // Another game process changed the record too: the merged record is the
+    // player's stock and balance here as well.
+    for (size_t i = 0; i < NumberItem.size(); ++i) NumberItem[i].CurrentNumber = std::max(0, stored[i + 1]);
+    UpdateAllIS();
+    for (size_t i = 0; i < ShowItemNumberIG.size(); ++i) UpdateItemIG(static_cast<int>(i));
+    const long long move = static_cast<long long>(stored[0]) - YoutCurrentCoin;
+    ApplyBalance(static_cast<int>(std::clamp<long long>(move, INT_MIN, INT_MAX)));
+    saved_ = RecordFields(YoutCurrentCoin);
 }
 
 void Shop::LoadGame() {
@@ -234,7 +311,10 @@ void Shop::LoadGame() {
         return;
     }
     // No record yet: the authored balance and stock stand until the first save.
-    if (!store->HasKey(SaveFile)) return;
+    if (!store->HasKey(SaveFile)) {
+        saved_ = RecordFields(YoutCurrentCoin);
+        return;
+    }
     const std::string where = "record '" + SaveFile + "'";
     bool damaged = false;
     // A record stored as a number (by hand, or by another program) is read as its digits.
@@ -282,6 +362,7 @@ void Shop::LoadGame() {
                                          std::to_string(values - NumberItem.size()) + " are ignored");
         damaged = true;
     }
+    saved_ = RecordFields(YoutCurrentCoin);
     // The next save rewrites the record from what was read; the text as it
     // was stays beside it for whoever looks into the problem.
     if (damaged) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,9 @@ struct Item {
 // CurrentNumber in index order, decimal, joined by single commas
 // ("120,3,2,0,0,1,0,0"). Written after every change of the balance or the
 // stock, when the app goes to the background and when it quits. The play
-// counter is not saved.
+// counter is not saved. A save writes this process's changes since it last
+// read or wrote the record onto the record as stored, in one transaction, so
+// a second game process on the same store never makes a purchase vanish.
 class Shop : public engine::Component {
 public:
     static Shop* Main;
@@ -103,11 +106,18 @@ private:
     void ChangeBalance(int delta);
     // The balance, its labels and the play counter, without saving.
     void ApplyBalance(int delta);
-    // Writes the record with this balance; false when there is no key to write it under.
+    // The record's fields with this balance: the balance, then each item's count.
+    std::vector<int> RecordFields(int balance) const;
+    // Writes the record with this balance, as this process's changes applied
+    // to the record stored when the write lands; false when there is no key.
     bool WriteRecord(engine::Preferences& store, int balance);
+    // Takes on the record the last write made, when another process's changes are in it.
+    void AdoptStoredRecord();
     void BackKey();
     engine::Routine ShowCoinIGLater();
 
+    std::vector<int> saved_;  // the record as last read or written here; empty: not known
+    std::shared_ptr<std::vector<int>> written_;  // what the last write made of the stored record
     int playStartCoin_ = 0;
     bool playOpen_ = false;
 };

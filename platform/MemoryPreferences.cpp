@@ -69,6 +69,23 @@ void MemoryPreferences::SetString(std::string_view key, std::string_view value) 
     }
 }
 
+std::optional<std::string_view> MemoryPreferences::FindString(std::string_view key) const {
+    const auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    const std::string* value = std::get_if<std::string>(&it->second);
+    return value ? std::optional<std::string_view>(*value) : std::nullopt;
+}
+
+void MemoryPreferences::UpdateString(std::string_view key, TextChange change) {
+    if (!WriteAllowed()) return;
+    std::string value = change(FindString(key));
+    const auto it = values_.find(key);
+    if (it == values_.end())
+        values_.emplace(std::string(key), std::move(value));
+    else
+        it->second = std::move(value);
+}
+
 bool MemoryPreferences::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 
 void MemoryPreferences::DeleteKey(std::string_view key) {

@@ -16,6 +16,7 @@ public:
     std::string GetString(std::string_view key, std::string_view defaultValue = "") const override;
     void SetInt(std::string_view key, int value) override;
     void SetString(std::string_view key, std::string_view value) override;
+    void UpdateString(std::string_view key, TextChange change) override;
     bool HasKey(std::string_view key) const override;
     void DeleteKey(std::string_view key) override;
     void DeleteAll() override;
@@ -27,6 +28,9 @@ public:
     // For tests of what a full disk does: after `count` more writes, every
     // write fails (is dropped, and fails the batch it is in). -1: never.
     void FailAfterWrites(int count) { writesBeforeFailure_ = count; }
+
+    // The text under key; nullopt when there is none or it is an int.
+    std::optional<std::string_view> FindString(std::string_view key) const;
 
     // Every key and its value, in key order.
     template <class F>

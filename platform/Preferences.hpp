@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,19 @@ public:
     virtual void DeleteKey(std::string_view key) = 0;
     virtual void DeleteAll() = 0;
     virtual void Save() = 0;  // flushes; with write-through storage it may have nothing left to do
+
+    // The text under key as `change` makes it from what the store holds when
+    // the write lands (nullopt: no key, or not text). A file store reads and
+    // writes in one transaction, so a value another program wrote in between
+    // is the one changed, never overwritten; a write that has to wait runs
+    // `change` again when it lands, so `change` must depend on its argument
+    // only. Reads answer at once with `change` applied to the value known now.
+    using TextChange = std::function<std::string(std::optional<std::string_view> stored)>;
+    virtual void UpdateString(std::string_view key, TextChange change) {
+        constexpr std::string_view kAbsent = "\x01" "absent" "\x01";
+        const std::string stored = GetString(key, kAbsent);
+        SetString(key, change(stored == kAbsent ? std::nullopt : std::optional<std::string_view>(stored)));
+    }
 
     // Writes between BeginBatch and the outermost CommitBatch land together or
     // not at all; reads in between see them. Batches nest, and only the

@@ -6,6 +6,7 @@
 #include <climits>
 #include <ctime>
 #include <deque>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -62,9 +63,10 @@ void BindText(sqlite3_stmt* statement, int index, std::string_view text) {
 
 // One change, kept until it is written.
 struct Change {
-    enum class Kind { Set, Delete, DeleteAll } kind;
+    enum class Kind { Set, Update, Delete, DeleteAll } kind;
     std::string key;
     std::variant<int, std::string> value;
+    Preferences::TextChange update = {};  // of an Update: run on the stored text when written
 };
 using Transaction = std::vector<Change>;
 
@@ -274,6 +276,7 @@ struct SqlitePreferences::Impl {
                 else
                     view.SetString(change.key, std::get<std::string>(change.value));
                 break;
+            case Change::Kind::Update: view.UpdateString(change.key, change.update); break;
             case Change::Kind::Delete: view.DeleteKey(change.key); break;
             case Change::Kind::DeleteAll: view.DeleteAll(); break;
         }
@@ -293,6 +296,21 @@ struct SqlitePreferences::Impl {
         return false;
     }
 
+    // The text stored under key in the file (nullopt: no row, or not text);
+    // SQLITE_OK or the code of the failed read.
+    int StoredText(std::string_view key, std::optional<std::string>& text) {
+        text.reset();
+        BindText(select, 1, key);
+        const int rc = sqlite3_step(select);
+        if (rc == SQLITE_ROW && sqlite3_column_type(select, 0) == SQLITE_TEXT) {
+            const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+            text.emplace(data ? data : "", static_cast<size_t>(sqlite3_column_bytes(select, 0)));
+        }
+        sqlite3_reset(select);
+        sqlite3_clear_bindings(select);
+        return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+
     // One transaction for the whole of t; on failure nothing of it is written.
     // Returns SQLITE_OK or the code of the failure, with its text in error.
     int Write(const Transaction& t, std::string& error) {
@@ -306,7 +324,18 @@ struct SqlitePreferences::Impl {
         for (const Change& change : t) {
             if (InjectedFailure()) return fail(SQLITE_IOERR, "disk I/O error (injected)");
             sqlite3_stmt* statement = removeAll;
-            if (change.kind == Change::Kind::Set) {
+            std::string updated;
+            if (change.kind == Change::Kind::Update) {
+                // Read inside the transaction that writes: what another
+                // connection wrote before it is what the change applies to.
+                std::optional<std::string> stored;
+                if (const int read = StoredText(change.key, stored); read != SQLITE_OK)
+                    return fail(read, "cannot read '" + change.key + "' to change it: " + sqlite3_errmsg(db));
+                updated = change.update(stored ? std::optional<std::string_view>(*stored) : std::nullopt);
+                statement = upsert;
+                BindText(upsert, 1, change.key);
+                BindText(upsert, 2, updated);
+            } else if (change.kind == Change::Kind::Set) {
                 statement = upsert;
                 BindText(upsert, 1, change.key);
                 if (const int* number = std::get_if<int>(&change.value))
@@ -410,6 +439,11 @@ void SqlitePreferences::SetInt(std::string_view key, int value) {
 void SqlitePreferences::SetString(std::string_view key, std::string_view value) {
     if (impl_->memory) return impl_->memory->SetString(key, value);
     impl_->Keep({Change::Kind::Set, std::string(key), std::string(value)});
+}
+
+void SqlitePreferences::UpdateString(std::string_view key, TextChange change) {
+    if (impl_->memory) return impl_->memory->UpdateString(key, std::move(change));
+    impl_->Keep({Change::Kind::Update, std::string(key), 0, std::move(change)});
 }
 
 void SqlitePreferences::DeleteKey(std::string_view key) {

@@ -11,7 +11,8 @@ namespace engine {
 // written. When it cannot (disk full, read-only, locked by another program) the
 // change is kept in memory and queued; later writes, Save and
 // RetryPendingWrites try the queue again, in order, one transaction per batch,
-// and never wait for a lock. A damaged file is renamed aside and replaced by a
+// and never wait for a lock. An UpdateString reads the stored text inside the
+// transaction that writes it, each time it is tried. A damaged file is renamed aside and replaced by a
 // fresh one; a file that cannot be opened at all makes the store fall back to
 // memory for this run (see docs/preferences.md).
 class SqlitePreferences final : public Preferences {
@@ -25,6 +26,7 @@ public:
     std::string GetString(std::string_view key, std::string_view defaultValue = "") const override;
     void SetInt(std::string_view key, int value) override;
     void SetString(std::string_view key, std::string_view value) override;
+    void UpdateString(std::string_view key, TextChange change) override;
     bool HasKey(std::string_view key) const override;
     void DeleteKey(std::string_view key) override;
     void DeleteAll() override;

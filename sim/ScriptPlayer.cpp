@@ -174,7 +174,9 @@ ScriptRoutine ScriptPlayer::Play(ScenarioCommand c) {
                 Fail(c, "the level did not end within " + limits_.text);
                 co_return;
             }
-            quiet = BoardAtRest() ? quiet + 1 : 0;
+            // A won level's board still rests under its popup: only a level in play takes swaps.
+            const bool playing = SessionAssistant::main && SessionAssistant::main->isPlaying;
+            quiet = BoardAtRest() && playing ? quiet + 1 : 0;
             if (LevelEnded() || LevelOffersMore() || quiet > kSimplePlayerRestFrames) break;
             co_await ScriptRoutine::NextFrame();
         }

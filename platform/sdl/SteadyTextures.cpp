@@ -15,6 +15,9 @@ SDL_Texture* SteadyTextures::Get(const std::string& key, uint64_t frame, const s
     Entry& e = entries_[key];
     e.lastSeen = now_;
     if (e.lastFrame != frame || e.frames == 0) {
+        // Only an unbroken run of frames counts: a pulsing button passes through the same few
+        // sizes again and again, and each would otherwise get a texture in the end.
+        if (!e.texture && e.frames > 0 && e.lastFrame + 1 != frame) e.frames = 0;
         e.lastFrame = frame;
         ++e.frames;
     }

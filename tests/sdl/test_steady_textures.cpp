@@ -54,6 +54,15 @@ TEST_F(SteadyTexturesTest, ASizeThatOnlyPassesThroughIsNeverMade) {
     EXPECT_EQ(made, 0);
 }
 
+TEST_F(SteadyTexturesTest, APulsingSizeIsNeverMadeHoweverOftenItComesBack) {
+    engine::SteadyTextures cache(4);
+    auto make = [this] { return Make(); };
+    // A pulsing button: six widths in turn, each for one frame, for ten seconds.
+    for (uint64_t frame = 1; frame <= 600; ++frame)
+        EXPECT_EQ(cache.Get("Play@" + std::to_string(100 + frame % 6), frame, make), nullptr);
+    EXPECT_EQ(made, 0);
+}
+
 TEST_F(SteadyTexturesTest, AFewAreMadeAFrameAndAFailureIsNotTriedAgain) {
     engine::SteadyTextures cache(2);
     auto make = [this] { return Make(); };
