@@ -46,7 +46,7 @@ bool Idle(const nlohmann::ordered_json& final) {
 // back at 0. One long iteration: the figures are the counts, and plays per
 // second of wall time.
 void BM_SoakShippedLevels(benchmark::State& state) {
-    const LevelSetResult set = LoadLevelSet(TESSAROO_LEVELS_DIR "/manifest.json");
+    const LevelSetResult set = LoadLevelSet(TESSAROO_SHIPPED_LEVELS_DIR "/manifest.json");
     if (!set.errors.empty() || set.levels.empty()) {
         state.SkipWithError("the shipped levels do not load");
         return;
