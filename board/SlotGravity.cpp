@@ -52,19 +52,34 @@ void SlotGravity::Reshading() {
         if (g->slot) g->Shading();
 }
 
+namespace {
+
+// The first refusal of Slide, and its cheapest: the diagonal cell cannot take a piece.
+bool MayTakePiece(const Slot* target) { return target && target->gravity && !target->GetChip(); }
+
+}  // namespace
+
 void SlotGravity::GravityReaction() {
     if (!SessionAssistant::main->CanIGravity()) return;
-    Chip* c = slotForChip ? slotForChip->GetChip() : nullptr;
-    if (chip.get() != c) chip = c;
+    SlotForChip* holder = slotForChip.get();
+    Chip* c = holder ? holder->GetChip() : nullptr;
     if (!c) return;
     if (!engine::SamePosition(c->transform().position(), transform().position())) return;
-    Slot* below = (*slot)[Side::Bottom];
+    const Slot& cell = *slot;
+    Slot* below = cell[Side::Bottom];
     if (!below || !below->gravity) return;
     if (!below->GetChip()) {
         below->SetChip(c);
         return;
     }
-    if (engine::Random::Value() > 0.5f) {
+    // Drawn whether or not a slide follows: every resting piece over a full cell
+    // takes its turn from the game's generator, which the pieces it makes rely on.
+    const bool leftFirst = engine::Random::Value() > 0.5f;
+    // A full board at rest ends here, without the slides' other checks.
+    if (!MayTakePiece(cell[Side::BottomLeft]) && !MayTakePiece(cell[Side::BottomRight])) return;
+    // Only the slides read it, so it is brought up to date only for them.
+    if (chip.get() != c) chip = c;
+    if (leftFirst) {
         SlideLeft();
         SlideRight();
     } else {
@@ -77,15 +92,16 @@ void SlotGravity::SlideLeft() { Slide(true); }
 void SlotGravity::SlideRight() { Slide(false); }
 
 void SlotGravity::Slide(bool left) {
+    const Slot* self = slot.get();
+    if (!self) return;
+    const Slot& cell = *self;
+    Slot* t = cell[left ? Side::BottomLeft : Side::BottomRight];
+    // Pure checks, so the cheapest refusal (a full board at rest) comes first.
+    if (!MayTakePiece(t)) return;
     Chip* c = chip.get();
     // The first slide of a pair may already have moved the chip away.
     if (!c || c->parentSlot.get() != slotForChip.get()) return;
-    const Side diagonal = left ? Side::BottomLeft : Side::BottomRight;
     const Side beside = left ? Side::Left : Side::Right;
-    const Slot& cell = *slot;
-    Slot* t = cell[diagonal];
-    // Pure checks, so the cheapest refusal (a full board at rest) comes first.
-    if (!t || !t->gravity || t->GetChip()) return;
     const Slot* bottom = cell[Side::Bottom];
     const Slot* side = cell[beside];
     const bool corner = (bottom && (*bottom)[beside]) || (side && (*side)[Side::Bottom]);

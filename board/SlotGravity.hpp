@@ -12,7 +12,7 @@ class SlotGravity : public engine::Component {
 public:
     engine::Ref<Slot> slot;
     engine::Ref<SlotForChip> slotForChip;
-    engine::Ref<Chip> chip;  // the chip considered in the current step
+    engine::Ref<Chip> chip;  // the chip the slides of the current step move
     bool shadow = false;     // no chip can reach this cell by falling straight from a source
 
     void GravityReaction();

@@ -23,7 +23,6 @@ Component::~Component() {
     routines_.clear();
 }
 
-Transform& Component::transform() const { return gameObject_->transform(); }
 Scene& Component::scene() const { return gameObject_->scene(); }
 const Time& Component::time() const { return gameObject_->scene().time(); }
 

@@ -21,7 +21,8 @@ public:
     ~Component() override;
 
     GameObject& gameObject() const { return *gameObject_; }
-    Transform& transform() const;
+    // Inline from a pointer kept at attach time: pieces ask for it several times a frame.
+    Transform& transform() const { return *transform_; }
     Scene& scene() const;
     const Time& time() const;
 
@@ -72,6 +73,10 @@ private:
     friend class Scheduler;
 
     GameObject* gameObject_ = nullptr;
+    Transform* transform_ = nullptr;  // the object's, which lives as long as the object
+    // The scene's registry entry of this component's exact type, found once as it
+    // attaches (looking a type up hashes its name).
+    void* typeEntry_ = nullptr;
     uint64_t order_ = 0;
     bool enabled_ = true;
     bool started_ = false;

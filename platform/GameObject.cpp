@@ -8,7 +8,10 @@ namespace engine {
 GameObject::GameObject(Scene& scene, std::string name, uint64_t order)
     : scene_(scene), name_(std::move(name)), order_(order), transform_(*this) {}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+    // Components go first, while the rest of the object (its lookups among them) is still whole.
+    components_.clear();
+}
 
 void GameObject::SetName(std::string name) {
     if (name == name_) return;
@@ -88,10 +91,12 @@ void GameObject::SetParent(GameObject* parent, bool keepWorldPosition) {
 void GameObject::AttachComponent(std::unique_ptr<Component> owned) {
     Component& c = *owned;
     c.gameObject_ = this;
+    c.transform_ = &transform_;
     c.order_ = scene_.nextOrder_++;
     // A piece has half a dozen components; grow the list once, not four times.
     if (components_.empty()) components_.reserve(8);
     components_.push_back(std::move(owned));
+    lookups_.clear();
     scene_.OnComponentAttached(c);
     if (scene_.creationDepth_ > 0) {
         scene_.pendingCreation_.emplace_back(&c);

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "platform/Component.hpp"
@@ -71,6 +73,7 @@ private:
     Scene& scene_;
     std::string name_;
     uint64_t order_;
+    size_t index_ = 0;  // place in the scene's list of objects
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool destroyRequested_ = false;  // Destroy was called on this object
@@ -79,6 +82,10 @@ private:
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    // GetComponent's answers by requested type (null answers too), valid until the
+    // component list changes: the hot paths ask the same few types every frame,
+    // and each dynamic_cast that misses walks the class tree comparing names.
+    mutable std::vector<std::pair<const std::type_info*, void*>> lookups_;
     Transform transform_;
 };
 
@@ -93,9 +100,14 @@ T& GameObject::AddComponent(Args&&... args) {
 
 template <class T>
 T* GameObject::GetComponent() const {
+    const std::type_info* type = &typeid(T);
+    for (const auto& [asked, answer] : lookups_)
+        if (asked == type) return static_cast<T*>(answer);
+    T* found = nullptr;
     for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
+        if ((found = dynamic_cast<T*>(c.get()))) break;
+    lookups_.emplace_back(type, static_cast<void*>(found));
+    return found;
 }
 
 template <class T>

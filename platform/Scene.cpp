@@ -47,12 +47,15 @@ Scene::~Scene() {
         for (GameObject* root : roots) Destroy(root);
         RunDestroyPhase();
     }
+    // What is left goes oldest first.
+    std::sort(objects_.begin(), objects_.end(), [](auto& a, auto& b) { return a->order_ < b->order_; });
     objects_.clear();
 }
 
 GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
     auto owned = std::make_unique<GameObject>(*this, std::move(name), nextOrder_++);
     GameObject& object = *owned;
+    object.index_ = objects_.size();
     objects_.push_back(std::move(owned));
     byName_[object.name_].push_back(&object);
     if (parent) {
@@ -213,7 +216,7 @@ void Scene::RemoveDead() {
         if (std::find(lists.begin(), lists.end(), &list) == lists.end()) lists.push_back(&list);
     };
     for (Component* c : deadComponents_) {
-        TypeList& type = types_[std::type_index(typeid(*c))];
+        TypeList& type = *static_cast<TypeList*>(c->typeEntry_);
         --type.exactCount;
         if (!type.isA) touch(type.components);
         for (TypeList* query : type.joins) touch(query->components);
@@ -239,14 +242,26 @@ void Scene::RemoveDead() {
         if (it != list.end()) {
             componentGraveyard.push_back(std::move(*it));
             list.erase(it);
+            o->lookups_.clear();
         }
     }
 
+    // Each dead object leaves the list by swapping with the last, so a frame
+    // that loses a piece does not walk every object; they are deleted oldest
+    // first, as they were created.
+    std::sort(deadObjects_.begin(), deadObjects_.end(),
+              [](const GameObject* a, const GameObject* b) { return a->order_ < b->order_; });
     std::vector<std::unique_ptr<GameObject>> objectGraveyard;
     objectGraveyard.reserve(deadObjects_.size());
-    auto keep = std::stable_partition(objects_.begin(), objects_.end(), [](auto& o) { return !o->dead_; });
-    std::move(keep, objects_.end(), std::back_inserter(objectGraveyard));
-    objects_.erase(keep, objects_.end());
+    for (GameObject* o : deadObjects_) {
+        const size_t at = o->index_;
+        objectGraveyard.push_back(std::move(objects_[at]));
+        if (at + 1 != objects_.size()) {
+            objects_[at] = std::move(objects_.back());
+            objects_[at]->index_ = at;
+        }
+        objects_.pop_back();
+    }
 
     deadObjects_.clear();
     deadComponents_.clear();
@@ -257,6 +272,7 @@ void Scene::RemoveDead() {
 
 void Scene::OnComponentAttached(Component& c) {
     TypeList& type = types_[std::type_index(typeid(c))];
+    c.typeEntry_ = &type;
     if (type.queriesChecked < queries_.size()) CatchUp(type, c);
     ++type.exactCount;
     if (!type.isA) type.components.push_back(&c);

@@ -9,11 +9,16 @@ namespace engine {
 
 std::vector<RectTransform*> LayoutGroup::Children() const {
     std::vector<RectTransform*> out;
+    CollectChildren(out);
+    return out;
+}
+
+void LayoutGroup::CollectChildren(std::vector<RectTransform*>& out) const {
+    out.clear();
     for (GameObject* child : gameObject().children()) {
         if (!child->activeSelf() || child->IsDestroying()) continue;
         if (RectTransform* r = child->GetComponent<RectTransform>()) out.push_back(r);
     }
-    return out;
 }
 
 void LayoutGroup::Place(RectTransform& child, Vector2 offset, Vector2 size) {
@@ -25,18 +30,19 @@ void LayoutGroup::Place(RectTransform& child, Vector2 offset, Vector2 size) {
 void LayoutGroup::Rebuild() {
     RectTransform* self = GetComponent<RectTransform>();
     if (!self) return;
+    CollectChildren(children_);
     if (fitWidth || fitHeight) {
-        const Vector2 wanted = PreferredSize();
+        const Vector2 wanted = PreferredSizeOf(children_);
         const bool fit[2] = {fitWidth, fitHeight};
         for (int axis = 0; axis < 2; ++axis) {
             if (fit[axis] && self->anchorMin[axis] == self->anchorMax[axis]) self->sizeDelta[axis] = wanted[axis];
         }
     }
-    Arrange(Children(), self->rect().size);
+    // Without a use for it the area is left unworked (zero): nothing reads it.
+    Arrange(children_, UsesArea() ? self->rect().size : Vector2(0.0f));
 }
 
-Vector2 LinearLayoutGroup::PreferredSize() const {
-    const std::vector<RectTransform*> children = Children();
+Vector2 LinearLayoutGroup::PreferredSizeOf(const std::vector<RectTransform*>& children) const {
     float along = 0, across = 0;
     for (size_t i = 0; i < children.size(); ++i) {
         const Vector2 s = children[i]->sizeDelta;
@@ -70,9 +76,9 @@ int GridLayoutGroup::Columns(float width) const {
     return std::max(1, fit);
 }
 
-Vector2 GridLayoutGroup::PreferredSize() const {
-    const size_t count = Children().size();
-    const RectTransform* self = GetComponent<RectTransform>();
+Vector2 GridLayoutGroup::PreferredSizeOf(const std::vector<RectTransform*>& children) const {
+    const size_t count = children.size();
+    const RectTransform* self = UsesArea() ? GetComponent<RectTransform>() : nullptr;
     const int columns = Columns(self ? self->rect().size.x : 0);
     const int used = static_cast<int>(std::min<size_t>(count, static_cast<size_t>(columns)));
     const int rows = static_cast<int>((count + static_cast<size_t>(columns) - 1) / static_cast<size_t>(columns));

@@ -26,14 +26,22 @@ public:
 
     void Rebuild();
     // The size the children need, padding included.
-    virtual Vector2 PreferredSize() const = 0;
+    Vector2 PreferredSize() const { return PreferredSizeOf(Children()); }
 
 protected:
     void OnLateUpdate() override { Rebuild(); }
     std::vector<RectTransform*> Children() const;
+    void CollectChildren(std::vector<RectTransform*>& out) const;
     // Puts a child's top-left corner at offset (x right, y down) from this rectangle's top-left corner.
     static void Place(RectTransform& child, Vector2 offset, Vector2 size);
+    virtual Vector2 PreferredSizeOf(const std::vector<RectTransform*>& children) const = 0;
+    // Whether the arrangement depends on this rectangle's own size. Working the
+    // rectangle out walks every parent, and the HUD's groups rebuild each frame.
+    virtual bool UsesArea() const = 0;
     virtual void Arrange(const std::vector<RectTransform*>& children, Vector2 area) = 0;
+
+private:
+    std::vector<RectTransform*> children_;  // Rebuild's scratch list, kept for its storage
 };
 
 // A row (horizontal) or a column (vertical). controlChildSize stretches every
@@ -42,10 +50,11 @@ class LinearLayoutGroup : public LayoutGroup {
 public:
     float spacing = 0;
     bool controlChildSize = false;
-    Vector2 PreferredSize() const override;
 
 protected:
     explicit LinearLayoutGroup(int axis) : axis_(axis) {}
+    Vector2 PreferredSizeOf(const std::vector<RectTransform*>& children) const override;
+    bool UsesArea() const override { return controlChildSize; }
     void Arrange(const std::vector<RectTransform*>& children, Vector2 area) override;
 
 private:
@@ -71,9 +80,10 @@ public:
     Vector2 spacing{0.0f};
     int constraintCount = 0;
     int Columns(float width) const;
-    Vector2 PreferredSize() const override;
 
 protected:
+    Vector2 PreferredSizeOf(const std::vector<RectTransform*>& children) const override;
+    bool UsesArea() const override { return constraintCount <= 0; }
     void Arrange(const std::vector<RectTransform*>& children, Vector2 area) override;
 };
 
