@@ -13,6 +13,7 @@
 #include "app/Sounds.hpp"
 #include "app/WindowScript.hpp"
 #include "content/GameScene.hpp"
+#include "content/Screens.hpp"
 #include "menus/Shop.hpp"
 #include "platform/AppState.hpp"
 #include "platform/GameObject.hpp"
@@ -73,8 +74,8 @@ std::optional<int> PrepareRun(const WindowRun& run, std::optional<ScenarioScript
 }
 
 // The game's scene on the window's audio and input, with the services the run names.
-void BuildWindowScene(engine::Scene& scene, engine::SdlBackend& backend, const std::vector<LevelProfile>& levels,
-                      engine::Preferences& preferences, const WindowRun& run) {
+void BuildWindowScene(engine::Scene& scene, engine::SdlBackend& backend, const engine::PictureSource& pictures,
+                      const std::vector<LevelProfile>& levels, engine::Preferences& preferences, const WindowRun& run) {
     engine::Services& services = scene.CreateObject("Services").AddComponent<engine::Services>();
     services.preferences = &preferences;
     services.audio = &backend.audio();
@@ -82,6 +83,7 @@ void BuildWindowScene(engine::Scene& scene, engine::SdlBackend& backend, const s
     GameSceneOptions sceneOptions;
     sceneOptions.ads = run.ads;
     sceneOptions.dataFolder = run.dataFolder;
+    sceneOptions.pictures = &pictures;
     if (run.payments) {
         services.http = &run.payments->http();
         services.webViews = &run.payments->webViews();
@@ -135,23 +137,30 @@ int RunWindow(const std::vector<LevelProfile>& levels, engine::Preferences& pref
     if (run.script || run.record) options.fixedStep = 1.0 / 60.0;
     if (run.fast) options.frameCap = 0;
     // Rasterised for the window: a board cell is drawn at most a sixth of the screen wide.
-    // The workers start before the window opens, for the size it is asked to have, so
-    // that they draw while SDL starts; a screen with more pixels (high DPI) starts them again.
+    // The files are read before the window opens; the workers rasterise only what the scene
+    // names for the page about to show (the first page's as it is built, its backdrops while
+    // SDL starts), so no raster waits in memory for a screen not shown yet. A screen with
+    // more pixels (high DPI) reads them again.
     const std::filesystem::path art = std::filesystem::path(TESSAROO_CONTENT_DIR) / "art";
-    auto pictures = std::make_unique<engine::SvgPictures>(art, static_cast<float>(options.width) / 6.0f);
+    auto readPictures = [&art](int width) {
+        auto read = std::make_unique<engine::SvgPictures>(art, static_cast<float>(width) / 6.0f, 0.7f, 0,
+                                                          engine::SvgPictures::Ahead::Asked);
+        read->RasteriseAhead(std::vector<std::string>(kFirstPictures.begin(), kFirstPictures.end()));
+        return read;
+    };
+    auto pictures = readPictures(options.width);
     engine::SdlBackend backend(nullptr, options);
     if (!backend.isOpen()) {
         std::cerr << "tessaroo: " << backend.error() << "\n";
         return 1;
     }
-    if (backend.pixelWidth() != options.width)
-        pictures = std::make_unique<engine::SvgPictures>(art, static_cast<float>(backend.pixelWidth()) / 6.0f);
+    if (backend.pixelWidth() != options.width) pictures = readPictures(backend.pixelWidth());
     backend.SetPictures(pictures.get());
     // Rendered from the soundfont on a thread of their own; effects asked for before are skipped.
     LoadGameSounds(backend.audio());
     // Declared after the backend, so the scene (whose components hold its audio and input) goes first.
     auto scene = std::make_unique<engine::Scene>();
-    BuildWindowScene(*scene, backend, levels, preferences, run);
+    BuildWindowScene(*scene, backend, *pictures, levels, preferences, run);
 
     std::optional<WindowScript> player;
     if (script) player.emplace(std::move(*script), *scene, backend, preferences);

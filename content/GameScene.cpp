@@ -1,18 +1,23 @@
 #include "content/GameScene.hpp"
 
+#include <algorithm>
+
 #include "content/AdsContent.hpp"
 #include "content/AudioContent.hpp"
 #include "content/BoardScene.hpp"
 #include "content/MenuContent.hpp"
 #include "content/Screens.hpp"
 #include "content/StoreContent.hpp"
+#include "menus/UIServer.hpp"
 #include "payments/PaymentCtrl.hpp"
 #include "platform/Camera.hpp"
 #include "platform/GameObject.hpp"
+#include "platform/Image.hpp"
 #include "platform/Input.hpp"
 #include "platform/Renderers.hpp"
 #include "platform/Scene.hpp"
 #include "platform/Services.hpp"
+#include "platform/ui/Graphic.hpp"
 #include "session/AudioAssistant.hpp"
 #include "session/ControlAssistant.hpp"
 #include "session/FieldCamera.hpp"
@@ -27,13 +32,68 @@ GameObject* Child(GameObject& root, const char* name) {
     return nullptr;
 }
 
-GameObject* FindRoot(engine::Scene& scene, const char* name) {
+GameObject* FindRoot(const engine::Scene& scene, const char* name) {
     for (GameObject* root : scene.roots())
         if (root->name() == name) return root;
     return nullptr;
 }
 
+// Every picture below `object`, hidden objects included: a panel shows and hides its own parts.
+void CollectPictures(const GameObject& object, std::vector<std::string>& ids) {
+    if (const auto* image = object.GetComponent<engine::ImageGraphic>(); image && !image->picture.empty())
+        ids.push_back(image->picture);
+    if (const auto* sprite = object.GetComponent<engine::SpriteRenderer>(); sprite && !sprite->sprite.empty())
+        ids.push_back(sprite->sprite);
+    for (const GameObject* child : object.children()) CollectPictures(*child, ids);
+}
+
+// Asks the picture source ahead for each page about to show: a page a code switch waits
+// for (while the last page's clips run), or the page a tap has just shown (before it is drawn).
+class PicturesAhead : public engine::Component {
+public:
+    const engine::PictureSource* pictures = nullptr;
+    std::string asked;
+
+    void Ask(const std::string& page) {
+        asked = page;
+        if (pictures) pictures->RasteriseAhead(PagePictures(scene(), page));
+    }
+
+protected:
+    void OnLateUpdate() override {
+        const UIServer* server = UIServer::main;
+        if (!server || !pictures) return;
+        const std::string& next = server->pendingPage() ? *server->pendingPage() : server->currentPage;
+        if (!next.empty() && next != asked) Ask(next);
+    }
+};
+
 }  // namespace
+
+std::vector<std::string> PagePictures(const engine::Scene& scene, std::string_view page) {
+    std::vector<std::string> ids;
+    GameObject* ui = FindRoot(scene, "UI");
+    const UIServer* server = ui ? ui->GetComponent<UIServer>() : nullptr;
+    if (!server) return ids;
+    const auto found = std::find_if(server->pages.begin(), server->pages.end(), [&](const Page& p) { return p.name == page; });
+    if (found == server->pages.end()) return ids;
+    for (const std::string& panel : found->panels) {
+        if (panel.empty() || panel.front() == '?') continue;  // left as it is, not shown by the page
+        if (const GameObject* object = Child(*ui, panel.c_str())) CollectPictures(*object, ids);
+        if (panel == "PlayScreen") ids.insert(ids.end(), kBoardPictures.begin(), kBoardPictures.end());
+    }
+    std::vector<std::string> unique;
+    auto add = [&unique](std::string_view id) {
+        if (std::find(unique.begin(), unique.end(), id) == unique.end()) unique.emplace_back(id);
+    };
+    for (const std::string& id : ids) add(id);
+    add(kWorldBackdrop);
+    // Each state a widget may swap to, and the states those lead to.
+    for (size_t i = 0; i < unique.size(); ++i)
+        for (const auto& [from, to] : kPictureStates)
+            if (unique[i] == from) add(to);
+    return unique;
+}
 
 void BuildGameScene(engine::Scene& scene, const std::vector<LevelProfile>& levels, const GameSceneOptions& options) {
     BuildBoardScene(scene);
@@ -69,4 +129,11 @@ void BuildGameScene(engine::Scene& scene, const std::vector<LevelProfile>& level
         if (PaymentCtrl* payments = PaymentCtrl::instance) payments->config = *options.payment;
     }
     BuildAds(scene, options.ads);
+
+    if (options.pictures && ui) {
+        // The first page's pictures start now, while the rest of the start-up runs.
+        PicturesAhead& ahead = scene.CreateObject("PicturesAhead").AddComponent<PicturesAhead>();
+        ahead.pictures = options.pictures;
+        if (const UIServer* server = ui->GetComponent<UIServer>()) ahead.Ask(server->defaultPage);
+    }
 }

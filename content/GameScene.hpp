@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ads/AdUnitConfig.hpp"
@@ -9,8 +10,9 @@
 #include "payments/PaymentConfig.hpp"
 
 namespace engine {
+class PictureSource;
 class Scene;
-}
+}  // namespace engine
 
 // The game's one scene, as the window, the headless runner and the tests all
 // use it: every manager, the board's catalogue, the field camera, sound, the
@@ -25,6 +27,14 @@ struct GameSceneOptions {
     AdUnitConfig ads;
     // Where saved progress lives, as the settings page names it; empty: the default folder.
     std::string dataFolder;
+    // Told each page's pictures as the page is about to show (the first page's as the scene
+    // is built), so it rasterises them ahead; none: nothing is asked ahead.
+    const engine::PictureSource* pictures = nullptr;
 };
 void BuildGameScene(engine::Scene& scene, const std::vector<LevelProfile>& levels,
                     const GameSceneOptions& options = {});
+
+// Every picture page `page` of the built scene shows: its panels' pictures (shown or
+// hidden, and each state a widget swaps its picture for), the world's backdrop and, for
+// the pages over the board, the board's usual pieces. Empty for an unknown page.
+std::vector<std::string> PagePictures(const engine::Scene& scene, std::string_view page);

@@ -1,6 +1,9 @@
 #pragma once
+#include <array>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "board/LevelProfile.hpp"
@@ -54,3 +57,27 @@ void BuildLevelPopup(engine::Scene& scene, engine::GameObject& popup);
 // covers above and below the board, for the field camera.
 inline constexpr float kHudTop = 0.255f;
 inline constexpr float kHudBottom = 0.135f;
+
+// Pictures a widget swaps for another as the game goes (a switch turned off, a star won,
+// the level to play next): a page that shows the first may show the second.
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kPictureStates{{
+    {"IconMusic", "IconMusicOff"},
+    {"IconSound", "IconSoundOff"},
+    {"StarEmpty", "Star"},
+    {"StarHudEmpty", "Star"},
+    {"LevelNode", "LevelNodeCurrent"},
+    {"Stars1", "Stars2"},
+    {"Stars2", "Stars3"},
+    {"Star", "StarEmpty"},
+}};
+// The window's picture behind the world: every page shows it while a screen slides in or
+// out, or under a popup.
+inline constexpr std::string_view kWorldBackdrop = "Background";
+// The first page's largest pictures, which its first frames would wait for longest: the
+// window asks for them before it opens, so they are drawn while SDL starts.
+inline constexpr std::array<std::string_view, 2> kFirstPictures{kWorldBackdrop, "MenuBackground"};
+// What the play screen shows besides its panel: the empty slot and the six plain chips
+// every level starts with.
+inline constexpr std::array<std::string_view, 7> kBoardPictures{
+    "SlotEmpty", "SimpleChipRed", "SimpleChipGreen", "SimpleChipBlue", "SimpleChipYellow", "SimpleChipPurple",
+    "SimpleChipOrange"};

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +42,10 @@ public:
     // scaled copies included. Find answers null for it afterwards; FindSized may still
     // draw it afresh (the window redraws through it).
     virtual void Release(std::string_view id) const { (void)id; }
+    // The pictures a screen about to show needs: a source that rasterises in the background
+    // may start on them now, so that Find has them ready. Only a hint: a picture asked for
+    // before it is ready is still drawn at once, and one already drawn is left as it is.
+    virtual void RasteriseAhead(const std::vector<std::string>& ids) const { (void)ids; }
 };
 
 }  // namespace engine

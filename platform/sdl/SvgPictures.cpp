@@ -152,9 +152,17 @@ struct SvgPictures::Picture {
     std::string error;
     bool errorLogged = false;
     bool released = false;  // the window holds its own copy
+    bool queued = false;    // in the workers' queue
 };
 
 namespace {
+
+// Largest raster first: the backdrops take longest.
+void LargestFirst(std::vector<SvgPictures::Picture*>& pictures) {
+    std::stable_sort(pictures.begin(), pictures.end(), [](const SvgPictures::Picture* a, const SvgPictures::Picture* b) {
+        return a->width * a->height > b->width * b->height;
+    });
+}
 
 // Reads the file and sizes its raster; an error names the file.
 std::string Prepare(SvgPictures::Picture& p, float pixelsPerCell) {
@@ -195,7 +203,8 @@ void Rasterise(SvgPictures::Picture& p) {
 
 }  // namespace
 
-SvgPictures::SvgPictures(std::filesystem::path folder, float pixelsPerCell, float cellWorldUnits, unsigned threads)
+SvgPictures::SvgPictures(std::filesystem::path folder, float pixelsPerCell, float cellWorldUnits, unsigned threads,
+                         Ahead ahead)
     : pixelsPerCell_(pixelsPerCell), cellWorld_(cellWorldUnits) {
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) {
@@ -229,28 +238,41 @@ SvgPictures::SvgPictures(std::filesystem::path folder, float pixelsPerCell, floa
         byId_[id] = picture.get();
         pictures_.push_back(std::move(picture));
     }
-    for (const auto& p : pictures_) workOrder_.push_back(p.get());
-    std::stable_sort(workOrder_.begin(), workOrder_.end(),
-                     [](const Picture* a, const Picture* b) { return a->width * a->height > b->width * b->height; });
+    if (ahead == Ahead::Everything) {
+        for (const auto& p : pictures_) {
+            p->queued = true;
+            queue_.push_back(p.get());
+        }
+        LargestFirst(queue_);
+    }
     TuneAllocator();
     if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     for (unsigned t = 1; t < threads && t <= pictures_.size(); ++t) workers_.emplace_back([this] { Work(); });
 }
 
 SvgPictures::~SvgPictures() {
-    stopping_ = true;
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    queued_.notify_all();
     for (std::thread& t : workers_) t.join();
 }
 
 void SvgPictures::Work() {
-    while (!stopping_) {
+    for (;;) {
         Picture* next = nullptr;
         {
-            const std::lock_guard lock(mutex_);
-            while (nextForWorkers_ < workOrder_.size() && workOrder_[nextForWorkers_]->state != Picture::State::Waiting)
-                ++nextForWorkers_;
-            if (nextForWorkers_ == workOrder_.size()) return;
-            next = workOrder_[nextForWorkers_++];
+            std::unique_lock lock(mutex_);
+            for (;;) {
+                // Find may have done a queued picture itself meanwhile.
+                while (nextForWorkers_ < queue_.size() && queue_[nextForWorkers_]->state != Picture::State::Waiting)
+                    ++nextForWorkers_;
+                if (stopping_) return;
+                if (nextForWorkers_ < queue_.size()) break;
+                queued_.wait(lock);
+            }
+            next = queue_[nextForWorkers_++];
             next->state = Picture::State::Working;
         }
         Rasterise(*next);
@@ -329,6 +351,33 @@ size_t SvgPictures::HeldBytes() const {
     for (const auto& p : pictures_)
         if (p->state == Picture::State::Done && p->image) bytes += p->image->rgba.size();
     return bytes;
+}
+
+void SvgPictures::RasteriseAhead(const std::vector<std::string>& ids) const {
+    if (workers_.empty()) return;  // nobody to do it: Find draws each on demand
+    std::vector<Picture*> batch;
+    {
+        const std::lock_guard lock(mutex_);
+        for (const std::string& id : ids) {
+            const auto it = byId_.find(id);
+            if (it == byId_.end()) continue;
+            Picture* p = it->second;
+            if (p->queued || p->state != Picture::State::Waiting) continue;
+            p->queued = true;
+            batch.push_back(p);
+        }
+        LargestFirst(batch);
+        queue_.insert(queue_.end(), batch.begin(), batch.end());
+    }
+    if (!batch.empty()) queued_.notify_all();
+}
+
+void SvgPictures::WaitAhead() const {
+    std::unique_lock lock(mutex_);
+    if (workers_.empty()) return;
+    finished_.wait(lock, [&] {
+        return std::all_of(queue_.begin(), queue_.end(), [](const Picture* p) { return p->state == Picture::State::Done; });
+    });
 }
 
 float SvgPictures::WorldWidth(std::string_view id) const {

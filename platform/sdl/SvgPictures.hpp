@@ -1,5 +1,4 @@
 #pragma once
-#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -23,6 +22,8 @@ namespace engine {
 // largest first (the backdrops take longest), and Find() of a picture no worker has reached rasterises it on
 // the caller's thread (or waits for the worker already on it). So the first
 // frame waits only for the pictures it shows, not for a backdrop it does not.
+// With `Ahead::Asked` the workers rasterise only what RasteriseAhead names (the
+// next screen's pictures), so a raster no screen has shown yet is not held.
 //
 // The folder's `order.txt` (one id a line) gives Ids() its order; files it does
 // not name come after, sorted. A missing folder or a broken file is logged as an
@@ -31,11 +32,15 @@ class SvgPictures : public PictureSource {
 public:
     static constexpr float unitsPerCell = 128.0f;
 
+    // What the workers start on: every picture, or only those RasteriseAhead names.
+    enum class Ahead { Everything, Asked };
+
     // `threads` counts the caller's thread: threads - 1 workers rasterise ahead
     // (0: one thread a core, at most eight; 1: only what Find asks for, on the
-    // caller's thread). Each picture is rasterised whole on one thread, so the
-    // count changes no pixel.
-    SvgPictures(std::filesystem::path folder, float pixelsPerCell, float cellWorldUnits = 0.7f, unsigned threads = 0);
+    // caller's thread). Each picture is rasterised whole on one thread, so
+    // neither the count nor `ahead` changes a pixel.
+    SvgPictures(std::filesystem::path folder, float pixelsPerCell, float cellWorldUnits = 0.7f, unsigned threads = 0,
+                Ahead ahead = Ahead::Everything);
     ~SvgPictures() override;
     SvgPictures(const SvgPictures&) = delete;
     SvgPictures& operator=(const SvgPictures&) = delete;
@@ -43,6 +48,11 @@ public:
     // Blocks until that one picture is rasterised. Call from one thread (the window's).
     const Image* Find(std::string_view id) const override;
     float WorldWidth(std::string_view id) const override;
+    // Queues the named pictures no thread has started on, largest first, after any
+    // queued before; unknown ids, and pictures done or released, are skipped.
+    void RasteriseAhead(const std::vector<std::string>& ids) const override;
+    // Blocks until every picture queued so far is rasterised (for tests and measures).
+    void WaitAhead() const;
     // Rasterised at that width on the caller's thread and kept until another width is
     // asked for; for pieces drawn smaller or larger than the shared raster, which the
     // window then copies unscaled.
@@ -70,11 +80,13 @@ private:
     std::vector<std::string> order_;
     std::vector<std::unique_ptr<Picture>> pictures_;  // in order_
     std::map<std::string, Picture*, std::less<>> byId_;
-    std::vector<Picture*> workOrder_;  // largest raster first
+    // What the workers take, in order; a picture is queued once at most.
+    mutable std::vector<Picture*> queue_;
+    mutable size_t nextForWorkers_ = 0;
     mutable std::mutex mutex_;
     mutable std::condition_variable finished_;
-    size_t nextForWorkers_ = 0;
-    std::atomic<bool> stopping_{false};
+    mutable std::condition_variable queued_;
+    bool stopping_ = false;  // under mutex_
     std::vector<std::thread> workers_;
     // The last width asked for, per id; a missing raster is remembered as none.
     struct Sized {
