@@ -171,19 +171,83 @@ std::string Summary(const LevelProfile& p) {
     return line;
 }
 
+// A command named first runs on its own command line; nothing when none is named.
+std::optional<int> RunSubcommand(int argc, char** argv) {
+    if (argc <= 1) return std::nullopt;
+    const std::string_view command = argv[1];
+    if (command == "run") return RunCommand(argc - 2, argv + 2, TESSAROO_LEVELS_DIR);
+    if (command == "simulate") return SimulateCommand(argc - 1, argv + 1);
+    if (command == "preview") return PreviewCommand(argc - 1, argv + 1);
+    if (command == "edit") return EditorCommand(argc - 1, argv + 1);
+    if (command == "contact-sheet") return ContactSheetCommand(argc - 1, argv + 1);
+    if (command == "payment-sandbox") return PaymentSandboxCommand(argc - 1, argv + 1);
+    return std::nullopt;
+}
+
+void SeedRandom(Options& options) {
+    // A recording names its seed, so that it can be played back.
+    if (!options.seed && options.window.record) options.seed = std::random_device{}();
+    if (options.seed)
+        engine::Random::Seed(*options.seed);
+    else
+        engine::Random::SeedFromOS();
+    options.window.seed = options.seed.value_or(0);
+}
+
+// One game per data folder, taken before the store opens and held to the end; false when another game holds it.
+bool LockDataFolder(const std::filesystem::path& dataFolder, std::optional<engine::DataFolderLock>& folderLock) {
+    std::string lockError;
+    switch (engine::DataFolderLock::Acquire(dataFolder, folderLock, lockError)) {
+        case engine::DataFolderLock::Outcome::Held: break;
+        case engine::DataFolderLock::Outcome::HeldElsewhere:
+            std::cerr << "tessaroo: the game is already running with the data folder '" << dataFolder.string()
+                      << "'; close it first, or start this one with --data DIR\n";
+            return false;
+        case engine::DataFolderLock::Outcome::Unavailable:
+            // Such a folder cannot be saved to either; the store says so to the player.
+            std::cerr << "tessaroo: warning: " << lockError << "; another game on this folder is not kept out\n";
+            break;
+    }
+    return true;
+}
+
+// The settings file, and the ad units from it into the window's run; nothing (reported) when it is bad.
+std::optional<SettingsFile> ReadWindowSettings(Options& options, const std::filesystem::path& dataFolder) {
+    std::string error;
+    std::optional<SettingsFile> settings =
+        ReadSettings(options.settings ? *options.settings : dataFolder / "settings.json", options.settings.has_value(), error);
+    if (!settings) {
+        std::cerr << "tessaroo: " << error << "\n";
+        return std::nullopt;
+    }
+    options.window.ads = AdUnitConfig::FromJson(settings->Section("ads"), error);
+    if (!error.empty()) {
+        std::cerr << "tessaroo: " << (settings->file ? settings->file->string() + ": " : "") << error << "\n";
+        return std::nullopt;
+    }
+    return settings;
+}
+
+std::unique_ptr<PaymentServices> StartPayments(const Options& options, const SettingsFile& settings,
+                                               const std::filesystem::path& dataFolder) {
+    std::string error;
+    PaymentServices::Options payment;
+    payment.dataFolder = dataFolder;
+    payment.developerKeys = options.developerKeys;
+    payment.webView = options.webView;
+    payment.appVersion = TESSAROO_VERSION;
+    // Quitting from the device goes through the window's own quit, which the window sets up.
+    payment.quit = [] {};
+    std::unique_ptr<PaymentServices> payments = PaymentServices::Start(settings, payment, error);
+    if (!payments) std::cerr << "tessaroo: " << error << "\n";
+    return payments;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
-    if (argc > 1) {
-        const std::string_view command = argv[1];
-        if (command == "run") return RunCommand(argc - 2, argv + 2, TESSAROO_LEVELS_DIR);
-        if (command == "simulate") return SimulateCommand(argc - 1, argv + 1);
-        if (command == "preview") return PreviewCommand(argc - 1, argv + 1);
-        if (command == "edit") return EditorCommand(argc - 1, argv + 1);
-        if (command == "contact-sheet") return ContactSheetCommand(argc - 1, argv + 1);
-        if (command == "payment-sandbox") return PaymentSandboxCommand(argc - 1, argv + 1);
-    }
+    if (const std::optional<int> code = RunSubcommand(argc, argv)) return *code;
     Options options;
     CLI::App app{"Tessaroo, a match-three puzzle game: opens the game's window, or runs one of the commands below.",
                  "tessaroo"};
@@ -201,30 +265,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     options.window.started = started;
-    // A recording names its seed, so that it can be played back.
-    if (!options.seed && options.window.record) options.seed = std::random_device{}();
-    if (options.seed)
-        engine::Random::Seed(*options.seed);
-    else
-        engine::Random::SeedFromOS();
-    options.window.seed = options.seed.value_or(0);
+    SeedRandom(options);
 
     // Saved progress and settings; a damaged store is moved aside and reported by the store itself.
     const std::filesystem::path dataFolder = options.data ? *options.data : engine::UserDataFolder("tessaroo");
-    // One game per data folder, taken before the store opens and held to the end.
     std::optional<engine::DataFolderLock> folderLock;
-    std::string lockError;
-    switch (engine::DataFolderLock::Acquire(dataFolder, folderLock, lockError)) {
-        case engine::DataFolderLock::Outcome::Held: break;
-        case engine::DataFolderLock::Outcome::HeldElsewhere:
-            std::cerr << "tessaroo: the game is already running with the data folder '" << dataFolder.string()
-                      << "'; close it first, or start this one with --data DIR\n";
-            return 1;
-        case engine::DataFolderLock::Outcome::Unavailable:
-            // Such a folder cannot be saved to either; the store says so to the player.
-            std::cerr << "tessaroo: warning: " << lockError << "; another game on this folder is not kept out\n";
-            break;
-    }
+    if (!LockDataFolder(dataFolder, folderLock)) return 1;
     engine::SqlitePreferences preferences(dataFolder / "preferences.sqlite3");
 
     const LevelSetResult set = LoadLevelSet(options.levels / "manifest.json");
@@ -236,30 +282,10 @@ int main(int argc, char** argv) {
     for (const std::string& error : set.errors) std::cerr << "error: " << error << "\n";
     if (!set.errors.empty()) return 1;
 
-    std::string error;
-    const std::optional<SettingsFile> settings =
-        ReadSettings(options.settings ? *options.settings : dataFolder / "settings.json", options.settings.has_value(), error);
-    if (!settings) {
-        std::cerr << "tessaroo: " << error << "\n";
-        return 2;
-    }
-    options.window.ads = AdUnitConfig::FromJson(settings->Section("ads"), error);
-    if (!error.empty()) {
-        std::cerr << "tessaroo: " << (settings->file ? settings->file->string() + ": " : "") << error << "\n";
-        return 2;
-    }
-    PaymentServices::Options payment;
-    payment.dataFolder = dataFolder;
-    payment.developerKeys = options.developerKeys;
-    payment.webView = options.webView;
-    payment.appVersion = TESSAROO_VERSION;
-    // Quitting from the device goes through the window's own quit, which the window sets up.
-    payment.quit = [] {};
-    std::unique_ptr<PaymentServices> payments = PaymentServices::Start(*settings, payment, error);
-    if (!payments) {
-        std::cerr << "tessaroo: " << error << "\n";
-        return 2;
-    }
+    const std::optional<SettingsFile> settings = ReadWindowSettings(options, dataFolder);
+    if (!settings) return 2;
+    std::unique_ptr<PaymentServices> payments = StartPayments(options, *settings, dataFolder);
+    if (!payments) return 2;
     options.window.payments = payments.get();
     options.window.dataFolder = dataFolder.string();
     return RunWindow(set.levels, preferences, options.window);

@@ -74,6 +74,56 @@ std::vector<Item> StartingStock() {
     return {{60, 1}, {60, 1}, {100, 1}, {120, 1}, {80, 1}, {80, 1}, {100, 1}};
 }
 
+// The boosters that wait for a tap or a swap have pages of their own over
+// the play screen, which stays, so the game runs on.
+void BuildBoosterPages(engine::Scene& scene, GameObject& root) {
+    auto boosterPage = [&](const char* name, const char* hint) -> GameObject& {
+        GameObject& page = scene.CreateObject(name, &root);
+        page.SetActive(false);
+        page.AddComponent<CPanel>();
+        BuildBoosterPage(scene, page, hint);
+        return page;
+    };
+    boosterPage("CutPage", "Tap a piece to knock it off the board").AddComponent<BoosterCut>();
+    boosterPage("FingerPage", "Tap a piece to make it a bomb").AddComponent<BoosterFinger>();
+    boosterPage("SwitchPage", "Swap two neighbours, match or not").AddComponent<BoosterSwitch>();
+}
+
+// Over every page and never one of them: the player is told once when progress cannot be saved.
+void BuildSaveBanner(engine::Scene& scene) {
+    GameObject& saveCanvas = scene.CreateObject("SaveStatusUI");
+    // Above the pages and the payment screens.
+    saveCanvas.AddComponent<engine::Canvas>().sortingOrder = 20;
+    GameObject& saveStatus = kit::Node(scene, saveCanvas, "SaveStatus", kit::Top({0, -40}, {1000, 80}));
+    engine::SaveProblemBanner& saveBanner = saveStatus.AddComponent<engine::SaveProblemBanner>();
+    GameObject& strip = kit::Node(scene, saveStatus, "Strip", kit::Centre({0, 0}, {1000, 80}));
+    kit::Picture(strip, "PanelHeader", kit::colour::kViolet, true);
+    saveBanner.banner = &strip;
+    saveBanner.label = &kit::Caption(scene, strip, "SaveStatusText", "", kit::kSmall, kit::Centre({0, 0}, {960, 70}));
+}
+
+void SetPages(UIServer& server) {
+    server.defaultPage = "MainMenu";
+    server.pages = {
+        {"MainMenu", {"StartScreen"}},
+        {"LevelList", {"LevelMap"}},
+        {"LevelSelectedPopup", {"LevelMap", "LevelPopup"}},
+        {"Field", {"PlayScreen"}},
+        // Hiding the play screen stops its pause object: the game freezes.
+        {"Pause", {"PauseMenu"}},
+        {"Store", {"ShopScreen"}},
+        {"Settings", {"SettingsPopup"}},
+        {"NoMoreMoves", {"PlayScreen", "NoMoreMovesPopup"}},
+        {"NoMoreTime", {"PlayScreen", "NoMoreTimePopup"}},
+        {"YouWin", {"WinPopup"}},
+        {"LastYouWin", {"LastWinPopup"}},
+        {"YouLose", {"LosePopup"}},
+        {"Cut", {"PlayScreen", "CutPage"}},
+        {"Finger", {"PlayScreen", "FingerPage"}},
+        {"Switch", {"PlayScreen", "SwitchPage"}},
+    };
+}
+
 }  // namespace
 
 void BuildMenus(engine::Scene& scene, const std::string& dataFolder) {
@@ -126,49 +176,9 @@ void BuildMenus(engine::Scene& scene, const std::string& dataFolder) {
     BuildEndPopup(scene, lastWin, true, true);
     BuildEndPopup(scene, Panel(scene, root, "LosePopup", clips.popupShow, clips.popupHide), false, false);
 
-    // The boosters that wait for a tap or a swap have pages of their own over
-    // the play screen, which stays, so the game runs on.
-    auto boosterPage = [&](const char* name, const char* hint) -> GameObject& {
-        GameObject& page = scene.CreateObject(name, &root);
-        page.SetActive(false);
-        page.AddComponent<CPanel>();
-        BuildBoosterPage(scene, page, hint);
-        return page;
-    };
-    boosterPage("CutPage", "Tap a piece to knock it off the board").AddComponent<BoosterCut>();
-    boosterPage("FingerPage", "Tap a piece to make it a bomb").AddComponent<BoosterFinger>();
-    boosterPage("SwitchPage", "Swap two neighbours, match or not").AddComponent<BoosterSwitch>();
-
-    // Over every page and never one of them: the player is told once when progress cannot be saved.
-    GameObject& saveCanvas = scene.CreateObject("SaveStatusUI");
-    // Above the pages and the payment screens.
-    saveCanvas.AddComponent<engine::Canvas>().sortingOrder = 20;
-    GameObject& saveStatus = kit::Node(scene, saveCanvas, "SaveStatus", kit::Top({0, -40}, {1000, 80}));
-    engine::SaveProblemBanner& saveBanner = saveStatus.AddComponent<engine::SaveProblemBanner>();
-    GameObject& strip = kit::Node(scene, saveStatus, "Strip", kit::Centre({0, 0}, {1000, 80}));
-    kit::Picture(strip, "PanelHeader", kit::colour::kViolet, true);
-    saveBanner.banner = &strip;
-    saveBanner.label = &kit::Caption(scene, strip, "SaveStatusText", "", kit::kSmall, kit::Centre({0, 0}, {960, 70}));
-
-    server.defaultPage = "MainMenu";
-    server.pages = {
-        {"MainMenu", {"StartScreen"}},
-        {"LevelList", {"LevelMap"}},
-        {"LevelSelectedPopup", {"LevelMap", "LevelPopup"}},
-        {"Field", {"PlayScreen"}},
-        // Hiding the play screen stops its pause object: the game freezes.
-        {"Pause", {"PauseMenu"}},
-        {"Store", {"ShopScreen"}},
-        {"Settings", {"SettingsPopup"}},
-        {"NoMoreMoves", {"PlayScreen", "NoMoreMovesPopup"}},
-        {"NoMoreTime", {"PlayScreen", "NoMoreTimePopup"}},
-        {"YouWin", {"WinPopup"}},
-        {"LastYouWin", {"LastWinPopup"}},
-        {"YouLose", {"LosePopup"}},
-        {"Cut", {"PlayScreen", "CutPage"}},
-        {"Finger", {"PlayScreen", "FingerPage"}},
-        {"Switch", {"PlayScreen", "SwitchPage"}},
-    };
+    BuildBoosterPages(scene, root);
+    BuildSaveBanner(scene);
+    SetPages(server);
 
     shop.StartScreen = &start;
     shop.ShopScreen = &shopScreen;

@@ -21,8 +21,7 @@ std::vector<Note> Run(std::initializer_list<int> keys, double from, double step,
     return notes;
 }
 
-std::vector<SoundEffect> BuildEffects() {
-    std::vector<SoundEffect> e;
+void AddPieceEffects(std::vector<SoundEffect>& e) {
     // Pieces land often and many at once: a soft, low wooden knock.
     e.push_back({"ChipHit", 0.22, 0.3f, {Voice("Marimba", 0, kMarimba, {{0, 0.18, 64, 70}}, 20)}, {}});
     e.push_back({"ChipCrush",
@@ -42,6 +41,9 @@ std::vector<SoundEffect> BuildEffects() {
                  {Voice("Marimba", 0, kMarimba, {{0, 0.1, 60, 90}, {0.09, 0.2, 57, 84}}, 20),
                   Voice("Knock", kDrums, 0, {{0, 0.2, kKick, 80}, {0, 0.15, kLowWoodBlock, 60}}, 10)},
                  {{0, 0.15, 200, 0.3f}}});
+}
+
+void AddBombEffects(std::vector<SoundEffect>& e) {
     // Bombs: a warm low thump, a short crack of air and a rumble that dies away.
     e.push_back({"BombCrush",
                  1.2,
@@ -64,6 +66,9 @@ std::vector<SoundEffect> BuildEffects() {
                   Voice("Celesta", 3, kCelesta, Run({96, 95, 91, 88, 84, 79}, 0.05, 0.04, 0.7, 90), 80, 84),
                   Voice("Kick", kDrums, 0, {{0, 0.3, kKick, 127}}, 20)},
                  {{0, 1.2, 260, 1.0f}, {0, 0.2, 3000, 0.4f}}});
+}
+
+void AddCreationEffects(std::vector<SoundEffect>& e) {
     e.push_back({"CreateBomb",
                  0.5,
                  0.6f,
@@ -85,6 +90,9 @@ std::vector<SoundEffect> BuildEffects() {
                   Voice("Glockenspiel", 2, kGlockenspiel, Run({100, 103}, 0.2, 0.05, 0.6, 80), 90, 84),
                   Voice("Music box", 3, kMusicBox, {{0.25, 0.6, 108, 60}}, 90)},
                  {}});
+}
+
+void AddRoundEffects(std::vector<SoundEffect>& e) {
     // Once a second in the last ten: a clock's tick, short enough not to blur.
     e.push_back({"TimeWarrning",
                  0.2,
@@ -114,6 +122,14 @@ std::vector<SoundEffect> BuildEffects() {
                  {Voice("Glockenspiel", 0, kGlockenspiel, {{0, 0.08, 83, 110}, {0.07, 0.45, 88, 110}}, 50),
                   Voice("Music box", 1, kMusicBox, {{0.07, 0.45, 88, 80}}, 60)},
                  {}});
+}
+
+std::vector<SoundEffect> BuildEffects() {
+    std::vector<SoundEffect> e;
+    AddPieceEffects(e);
+    AddBombEffects(e);
+    AddCreationEffects(e);
+    AddRoundEffects(e);
     return e;
 }
 

@@ -552,21 +552,9 @@ Button* AddStoreEntrances(engine::Scene& scene) {
     return &open;
 }
 
-}  // namespace
-
-void BuildCoinStore(engine::Scene& scene, const CoinStoreOptions& options) {
-    // Every link is in place before the controllers' creation hooks read them.
-    scene.BeginCreation();
-    GameObject& root = scene.CreateObject("PaymentUI");
-    root.AddComponent<engine::Canvas>().sortingOrder = kPaymentSortingOrder;
-
-    const CoinStoreLinks store = BuildStorePanel(scene, root, options);
-    const PurchaseLinks purchase = BuildPurchasePanel(scene, root);
-    const CardFormLinks form = BuildCardForm(scene, root, options.sandbox);
-    const SharedPanels shared = BuildSharedPanels(scene, root);
-    Button* storeButton = AddStoreEntrances(scene);
-
-    GameObject& controllers = scene.CreateObject("PaymentCtrl");
+// The web payment controller: the store's packs, its panels and the overlays it opens.
+PaymentCtrl& AddPaymentCtrl(GameObject& controllers, const CoinStoreLinks& store, const PurchaseLinks& purchase,
+                            const SharedPanels& shared, Button* storeButton) {
     PaymentCtrl& web = controllers.AddComponent<PaymentCtrl>();
     // The overlays lie over the pages: the back key closes them, not the page below.
     if (Shop* shop = Shop::Main)
@@ -599,13 +587,19 @@ void BuildCoinStore(engine::Scene& scene, const CoinStoreOptions& options) {
     web.depositFailObj = shared.failed;
     web.depositFailCloseBtn = shared.failedClose;
     web.contactUsBtn = shared.contact;
+    return web;
+}
 
+void AddCreditCtrl(GameObject& controllers, const PurchaseLinks& purchase, const CardFormLinks& form) {
     PaymentCtrlCredit& credit = controllers.AddComponent<PaymentCtrlCredit>();
     credit.payButton_openCredit = purchase.card;
     credit.payButton_Credit = form.pay;
     credit.creditCardPanel = form.panel;
     credit.finalCloseBtn_credit = form.close;
+}
 
+// The card form's fields and its expiry picker with its two wheels.
+void AddCardFormParts(const CardFormLinks& form) {
     auto capsule = [](GameObject* object) -> DurideCreditCardCapsule* {
         return &object->AddComponent<DurideCreditCardCapsule>();
     };
@@ -633,6 +627,26 @@ void BuildCoinStore(engine::Scene& scene, const CoinStoreOptions& options) {
     picker.btn_close = form.picker.done;
     picker.btn_bg = form.picker.backdrop;
     cardForm.timePicker = &picker;
+}
+
+}  // namespace
+
+void BuildCoinStore(engine::Scene& scene, const CoinStoreOptions& options) {
+    // Every link is in place before the controllers' creation hooks read them.
+    scene.BeginCreation();
+    GameObject& root = scene.CreateObject("PaymentUI");
+    root.AddComponent<engine::Canvas>().sortingOrder = kPaymentSortingOrder;
+
+    const CoinStoreLinks store = BuildStorePanel(scene, root, options);
+    const PurchaseLinks purchase = BuildPurchasePanel(scene, root);
+    const CardFormLinks form = BuildCardForm(scene, root, options.sandbox);
+    const SharedPanels shared = BuildSharedPanels(scene, root);
+    Button* storeButton = AddStoreEntrances(scene);
+
+    GameObject& controllers = scene.CreateObject("PaymentCtrl");
+    AddPaymentCtrl(controllers, store, purchase, shared, storeButton);
+    AddCreditCtrl(controllers, purchase, form);
+    AddCardFormParts(form);
 
     WaitingAnimation& waiting = shared.waiting->AddComponent<WaitingAnimation>();
     waiting.waitingTxt = shared.waitingLabel;

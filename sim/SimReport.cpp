@@ -247,106 +247,145 @@ std::string ShardLines(const ordered_json& plan, int k, int n, const std::vector
     return text;
 }
 
-bool MergeShards(const std::vector<std::string>& contents, const std::vector<std::string>& names, ordered_json& plan,
-                 std::vector<PlayResult>& results, std::string& error) {
-    results.clear();
-    plan = nullptr;
+namespace {
+
+// What the shards read so far say: the plan they share, and the shards and plays already given.
+struct MergeState {
+    ordered_json& plan;
+    std::vector<PlayResult>& results;
     int of = 0;
     std::set<int> shards;
     std::set<std::pair<int, int>> seen;
-    for (size_t f = 0; f < contents.size(); ++f) {
-        const std::string& name = names[f];
-        std::istringstream in(contents[f]);
-        std::string line;
-        int number = 0;
-        bool header = false;
-        int k = 0;
-        std::pair<size_t, size_t> slice;
-        while (std::getline(in, line)) {
-            ++number;
-            if (line.empty()) continue;
-            const std::string where = name + " line " + std::to_string(number) + ": ";
-            const ordered_json j = ordered_json::parse(line, nullptr, false);
-            if (j.is_discarded()) {
-                error = where + "not JSON";
-                return false;
-            }
-            if (!header) {
-                if (!j.is_object() || !j.contains("shard") || !j.contains("of") || !j.contains("plan") ||
-                    !j["shard"].is_number_integer() || !j["of"].is_number_integer() || !j["plan"].is_object() ||
-                    !j["plan"].contains("seeds") || !j["plan"]["seeds"].is_array() || !j["plan"].contains("levels") ||
-                    !j["plan"]["levels"].is_array() || !j["plan"].contains("policy")) {
-                    error = where + "not the first line of a shard ({\"shard\": K, \"of\": N, \"plan\": {...}})";
-                    return false;
-                }
-                k = j["shard"].get<int>();
-                const int n = j["of"].get<int>();
-                if (n < 1 || k < 1 || k > n) {
-                    error = where + "shard " + std::to_string(k) + " of " + std::to_string(n) + " is not a shard";
-                    return false;
-                }
-                if (plan.is_null()) {
-                    plan = j["plan"];
-                    of = n;
-                } else if (j["plan"] != plan || n != of) {
-                    error = where + "a shard of another simulation (its levels, seeds, policy or shard count differ)";
-                    return false;
-                }
-                if (!PlanIsWellFormed(plan)) {
-                    error = where + "the plan's policy or levels are malformed";
-                    return false;
-                }
-                for (const ordered_json& s : plan["seeds"])
-                    if (!s.is_number_unsigned() || s.get<uint64_t>() > UINT32_MAX) {
-                        error = where + "the seed list holds something other than seeds";
-                        return false;
-                    }
-                if (!shards.insert(k).second) {
-                    error = where + "shard " + std::to_string(k) + " is given twice";
-                    return false;
-                }
-                slice = ShardSlice(k, n, plan["seeds"].size());
-                header = true;
-                continue;
-            }
-            PlayResult r;
-            if (!PlayResult::FromJson(j, r, error)) {
-                error = where + error;
-                return false;
-            }
-            const size_t levelCount = plan["levels"].size();
-            if (r.level < 0 || static_cast<size_t>(r.level) >= levelCount || r.play < 0 ||
-                static_cast<size_t>(r.play) < slice.first || static_cast<size_t>(r.play) >= slice.second ||
-                plan["seeds"][static_cast<size_t>(r.play)].get<uint32_t>() != r.seed) {
-                error = where + "play " + std::to_string(r.play) + " of level " + std::to_string(r.level) +
-                        " with seed " + std::to_string(r.seed) + " is not one of shard " + std::to_string(k) + "'s";
-                return false;
-            }
-            if (!seen.insert({r.level, r.play}).second) {
-                error = where + "play " + std::to_string(r.play) + " of level " + std::to_string(r.level) + " is given twice";
-                return false;
-            }
-            results.push_back(r);
-        }
-        if (!header) {
-            error = name + ": empty, not a shard";
+};
+
+// The current shard: its number and the slice of plays it holds.
+struct ShardRead {
+    bool header = false;
+    int k = 0;
+    std::pair<size_t, size_t> slice;
+};
+
+bool ReadShardHeader(const ordered_json& j, const std::string& where, MergeState& m, ShardRead& shard,
+                     std::string& error) {
+    if (!j.is_object() || !j.contains("shard") || !j.contains("of") || !j.contains("plan") ||
+        !j["shard"].is_number_integer() || !j["of"].is_number_integer() || !j["plan"].is_object() ||
+        !j["plan"].contains("seeds") || !j["plan"]["seeds"].is_array() || !j["plan"].contains("levels") ||
+        !j["plan"]["levels"].is_array() || !j["plan"].contains("policy")) {
+        error = where + "not the first line of a shard ({\"shard\": K, \"of\": N, \"plan\": {...}})";
+        return false;
+    }
+    shard.k = j["shard"].get<int>();
+    const int k = shard.k;
+    const int n = j["of"].get<int>();
+    if (n < 1 || k < 1 || k > n) {
+        error = where + "shard " + std::to_string(k) + " of " + std::to_string(n) + " is not a shard";
+        return false;
+    }
+    ordered_json& plan = m.plan;
+    if (plan.is_null()) {
+        plan = j["plan"];
+        m.of = n;
+    } else if (j["plan"] != plan || n != m.of) {
+        error = where + "a shard of another simulation (its levels, seeds, policy or shard count differ)";
+        return false;
+    }
+    if (!PlanIsWellFormed(plan)) {
+        error = where + "the plan's policy or levels are malformed";
+        return false;
+    }
+    for (const ordered_json& s : plan["seeds"])
+        if (!s.is_number_unsigned() || s.get<uint64_t>() > UINT32_MAX) {
+            error = where + "the seed list holds something other than seeds";
             return false;
         }
+    if (!m.shards.insert(k).second) {
+        error = where + "shard " + std::to_string(k) + " is given twice";
+        return false;
     }
+    shard.slice = ShardSlice(k, n, plan["seeds"].size());
+    shard.header = true;
+    return true;
+}
+
+bool ReadShardPlay(const ordered_json& j, const std::string& where, MergeState& m, const ShardRead& shard,
+                   std::string& error) {
+    const ordered_json& plan = m.plan;
+    PlayResult r;
+    if (!PlayResult::FromJson(j, r, error)) {
+        error = where + error;
+        return false;
+    }
+    const size_t levelCount = plan["levels"].size();
+    if (r.level < 0 || static_cast<size_t>(r.level) >= levelCount || r.play < 0 ||
+        static_cast<size_t>(r.play) < shard.slice.first || static_cast<size_t>(r.play) >= shard.slice.second ||
+        plan["seeds"][static_cast<size_t>(r.play)].get<uint32_t>() != r.seed) {
+        error = where + "play " + std::to_string(r.play) + " of level " + std::to_string(r.level) + " with seed " +
+                std::to_string(r.seed) + " is not one of shard " + std::to_string(shard.k) + "'s";
+        return false;
+    }
+    if (!m.seen.insert({r.level, r.play}).second) {
+        error = where + "play " + std::to_string(r.play) + " of level " + std::to_string(r.level) + " is given twice";
+        return false;
+    }
+    m.results.push_back(r);
+    return true;
+}
+
+// One shard file: its header line, then its plays.
+bool ReadShard(const std::string& content, const std::string& name, MergeState& m, std::string& error) {
+    std::istringstream in(content);
+    std::string line;
+    int number = 0;
+    ShardRead shard;
+    while (std::getline(in, line)) {
+        ++number;
+        if (line.empty()) continue;
+        const std::string where = name + " line " + std::to_string(number) + ": ";
+        const ordered_json j = ordered_json::parse(line, nullptr, false);
+        if (j.is_discarded()) {
+            error = where + "not JSON";
+            return false;
+        }
+        const bool read = shard.header ? ReadShardPlay(j, where, m, shard, error)
+                                       : ReadShardHeader(j, where, m, shard, error);
+        if (!read) return false;
+    }
+    if (!shard.header) {
+        error = name + ": empty, not a shard";
+        return false;
+    }
+    return true;
+}
+
+// Every shard there, and every planned play in them.
+bool ShardsComplete(const MergeState& m, std::string& error) {
+    const ordered_json& plan = m.plan;
     if (plan.is_null()) {
         error = "no shards given";
         return false;
     }
-    for (int k = 1; k <= of; ++k)
-        if (!shards.count(k)) {
-            error = "shard " + std::to_string(k) + " of " + std::to_string(of) + " is missing";
+    for (int k = 1; k <= m.of; ++k)
+        if (!m.shards.count(k)) {
+            error = "shard " + std::to_string(k) + " of " + std::to_string(m.of) + " is missing";
             return false;
         }
     const size_t expected = plan["levels"].size() * plan["seeds"].size();
-    if (results.size() != expected) {
-        error = "the shards hold " + std::to_string(results.size()) + " plays of the " + std::to_string(expected) +
+    if (m.results.size() != expected) {
+        error = "the shards hold " + std::to_string(m.results.size()) + " plays of the " + std::to_string(expected) +
                 " planned: a shard was cut short";
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool MergeShards(const std::vector<std::string>& contents, const std::vector<std::string>& names, ordered_json& plan,
+                 std::vector<PlayResult>& results, std::string& error) {
+    results.clear();
+    plan = nullptr;
+    MergeState m{plan, results, 0, {}, {}};
+    for (size_t f = 0; f < contents.size(); ++f)
+        if (!ReadShard(contents[f], names[f], m, error)) return false;
+    return ShardsComplete(m, error);
 }

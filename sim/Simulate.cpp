@@ -212,31 +212,21 @@ PlayResult Play(const std::vector<SimLevel>& levels, PolicyKind policy, const Pl
     return r;
 }
 
-}  // namespace
+// Worker w plays tasks w, w + jobs, ...; each result is a line of JSON on its pipe, keyed
+// by task number.
+struct Worker {
+    pid_t pid = -1;
+    int fd = -1;
+    std::string pending;
+    bool open = true;
+};
 
-std::vector<PlayResult> RunPlays(const std::vector<SimLevel>& levels, PolicyKind policy,
-                                 const std::vector<PlayTask>& tasks, int jobs,
-                                 const std::function<void(size_t done, size_t total)>& done) {
-    std::vector<PlayResult> results(tasks.size());
-    jobs = std::max(1, std::min<int>(jobs, static_cast<int>(tasks.size())));
-    if (jobs == 1) {
-        for (size_t i = 0; i < tasks.size(); ++i) {
-            results[i] = Play(levels, policy, tasks[i]);
-            if (done) done(i + 1, tasks.size());
-        }
-        return results;
-    }
+using Progress = std::function<void(size_t done, size_t total)>;
 
-    // Worker w plays tasks w, w + jobs, ...; each result is a line of JSON on its pipe, keyed
-    // by task number.
-    struct Worker {
-        pid_t pid = -1;
-        int fd = -1;
-        std::string pending;
-        bool open = true;
-    };
+// Forks the workers; fewer than asked when a pipe or a fork fails.
+std::vector<Worker> StartWorkers(const std::vector<SimLevel>& levels, PolicyKind policy,
+                                 const std::vector<PlayTask>& tasks, int jobs) {
     std::vector<Worker> workers(static_cast<size_t>(jobs));
-    std::vector<bool> got(tasks.size(), false);
     for (int w = 0; w < jobs; ++w) {
         int fds[2];
         if (pipe(fds) != 0) {
@@ -268,7 +258,33 @@ std::vector<PlayResult> RunPlays(const std::vector<SimLevel>& levels, PolicyKind
         workers[static_cast<size_t>(w)].pid = pid;
         workers[static_cast<size_t>(w)].fd = fds[0];
     }
-    size_t finished = 0;
+    return workers;
+}
+
+// Takes each complete line a worker sent; a line that is not a fresh task's result is skipped.
+void TakeResults(Worker& worker, size_t taskCount, std::vector<PlayResult>& results, std::vector<bool>& got,
+                 size_t& finished, const Progress& done) {
+    for (size_t end; (end = worker.pending.find('\n')) != std::string::npos;) {
+        const std::string line = worker.pending.substr(0, end);
+        worker.pending.erase(0, end + 1);
+        const ordered_json j = ordered_json::parse(line, nullptr, false);
+        PlayResult r;
+        std::string error;
+        if (j.is_discarded() || !j.contains("task") || !j["task"].is_number_unsigned() ||
+            !PlayResult::FromJson(j, r, error))
+            continue;
+        const size_t task = j["task"].get<size_t>();
+        if (task >= taskCount || got[task]) continue;
+        got[task] = true;
+        results[task] = r;
+        ++finished;
+        if (done) done(finished, taskCount);
+    }
+}
+
+// Reads the workers' pipes until every one has closed.
+void CollectResults(std::vector<Worker>& workers, size_t taskCount, std::vector<PlayResult>& results,
+                    std::vector<bool>& got, size_t& finished, const Progress& done) {
     while (true) {
         std::vector<pollfd> watch;
         std::vector<Worker*> owners;
@@ -286,26 +302,14 @@ std::vector<PlayResult> RunPlays(const std::vector<SimLevel>& levels, PolicyKind
             if (!(watch[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             Worker& worker = *owners[k];
             ReadAll(worker.fd, worker.pending, worker.open);
-            for (size_t end; (end = worker.pending.find('\n')) != std::string::npos;) {
-                const std::string line = worker.pending.substr(0, end);
-                worker.pending.erase(0, end + 1);
-                const ordered_json j = ordered_json::parse(line, nullptr, false);
-                PlayResult r;
-                std::string error;
-                if (j.is_discarded() || !j.contains("task") || !j["task"].is_number_unsigned() ||
-                    !PlayResult::FromJson(j, r, error))
-                    continue;
-                const size_t task = j["task"].get<size_t>();
-                if (task >= tasks.size() || got[task]) continue;
-                got[task] = true;
-                results[task] = r;
-                ++finished;
-                if (done) done(finished, tasks.size());
-            }
+            TakeResults(worker, taskCount, results, got, finished, done);
             if (!worker.open) close(worker.fd);
         }
     }
-    // A worker that died leaves its plays as errors, named by how it ended.
+}
+
+// Waits for each worker and says how it ended when that was not well.
+std::vector<std::string> WorkerEndings(const std::vector<Worker>& workers) {
     std::vector<std::string> endings(workers.size());
     for (size_t w = 0; w < workers.size(); ++w) {
         int status = 0;
@@ -316,6 +320,30 @@ std::vector<PlayResult> RunPlays(const std::vector<SimLevel>& levels, PolicyKind
         else if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
             endings[w] = "the worker playing it exited with status " + std::to_string(WEXITSTATUS(status));
     }
+    return endings;
+}
+
+}  // namespace
+
+std::vector<PlayResult> RunPlays(const std::vector<SimLevel>& levels, PolicyKind policy,
+                                 const std::vector<PlayTask>& tasks, int jobs,
+                                 const std::function<void(size_t done, size_t total)>& done) {
+    std::vector<PlayResult> results(tasks.size());
+    jobs = std::max(1, std::min<int>(jobs, static_cast<int>(tasks.size())));
+    if (jobs == 1) {
+        for (size_t i = 0; i < tasks.size(); ++i) {
+            results[i] = Play(levels, policy, tasks[i]);
+            if (done) done(i + 1, tasks.size());
+        }
+        return results;
+    }
+
+    std::vector<bool> got(tasks.size(), false);
+    std::vector<Worker> workers = StartWorkers(levels, policy, tasks, jobs);
+    size_t finished = 0;
+    CollectResults(workers, tasks.size(), results, got, finished, done);
+    // A worker that died leaves its plays as errors, named by how it ended.
+    const std::vector<std::string> endings = WorkerEndings(workers);
     for (size_t i = 0; i < tasks.size(); ++i) {
         if (got[i]) continue;
         const size_t w = i % static_cast<size_t>(jobs);

@@ -227,6 +227,53 @@ int SdlAudio::RunWorker(void* self) {
     return 0;
 }
 
+namespace {
+
+// The soundfont's digest, which keys the cache; empty when there is no soundfont to read.
+std::string SoundFontDigest(const std::string& soundFont) {
+    std::error_code missing;
+    std::string fontDigest;
+    if (std::filesystem::is_regular_file(soundFont, missing) && fluid_is_soundfont(soundFont.c_str())) {
+        LoopDigest digest;
+        if (digest.AddFile(soundFont)) fontDigest = digest.Hex();
+    }
+    return fontDigest;
+}
+
+// Puts the music loops the cache holds into `loops`; returns the clips still to render.
+std::vector<const MusicSound*> ReadCachedMusic(const SoundBank& bank, const std::string& fontDigest, LoopPlayer& loops,
+                                               std::vector<std::string>& problems, SdlAudio::LoadReport& report) {
+    const std::filesystem::path folder = bank.cacheFolder;
+    const bool cached = !folder.empty();
+    std::error_code missing;
+    std::string why;
+    std::vector<const MusicSound*> toRender;
+    for (const MusicSound& clip : bank.music) {
+        const size_t frames = music_loop::LoopFrames(clip);
+        if (frames == 0) {
+            problems.push_back("the music \"" + clip.name + "\" has no length to loop at");
+            continue;
+        }
+        if (cached) {
+            const std::filesystem::path file = folder / ("music-" + MusicKey(clip, frames, fontDigest) + ".sound");
+            if (auto payload = loop_cache::Read(file, why)) {
+                if (auto loop = MusicLoop::Open(std::move(*payload), frames, why)) {
+                    loops.Add(clip.name, std::move(loop));
+                    ++report.cachedMusic;
+                    continue;
+                }
+                problems.push_back(file.string() + " is not the loop it should be (" + why + "): rendering it again");
+            } else if (std::filesystem::exists(file, missing)) {
+                problems.push_back(why + ": rendering it again");
+            }
+        }
+        toRender.push_back(&clip);
+    }
+    return toRender;
+}
+
+}  // namespace
+
 void SdlAudio::LoadOnWorker() {
     std::vector<std::string> problems;
     LoadReport report;
@@ -252,11 +299,7 @@ void SdlAudio::LoadOnWorker() {
     }
     const auto cacheStart = std::chrono::steady_clock::now();
     std::error_code missing;
-    std::string fontDigest;
-    if (std::filesystem::is_regular_file(bank.soundFont, missing) && fluid_is_soundfont(bank.soundFont.c_str())) {
-        LoopDigest digest;
-        if (digest.AddFile(bank.soundFont)) fontDigest = digest.Hex();
-    }
+    const std::string fontDigest = SoundFontDigest(bank.soundFont);
     if (fontDigest.empty()) {
         problems.push_back("no soundfont at " + bank.soundFont +
                            " (TESSAROO_SOUNDFONT names another): effects are plain tones and the music is silent");
@@ -279,28 +322,7 @@ void SdlAudio::LoadOnWorker() {
     }
     report.cachedEffects = rendered.size();
     auto loops = std::make_unique<LoopPlayer>();
-    std::vector<const MusicSound*> toRender;
-    for (const MusicSound& clip : bank.music) {
-        const size_t frames = music_loop::LoopFrames(clip);
-        if (frames == 0) {
-            problems.push_back("the music \"" + clip.name + "\" has no length to loop at");
-            continue;
-        }
-        if (cached) {
-            const std::filesystem::path file = folder / ("music-" + MusicKey(clip, frames, fontDigest) + ".sound");
-            if (auto payload = loop_cache::Read(file, why)) {
-                if (auto loop = MusicLoop::Open(std::move(*payload), frames, why)) {
-                    loops->Add(clip.name, std::move(loop));
-                    ++report.cachedMusic;
-                    continue;
-                }
-                problems.push_back(file.string() + " is not the loop it should be (" + why + "): rendering it again");
-            } else if (std::filesystem::exists(file, missing)) {
-                problems.push_back(why + ": rendering it again");
-            }
-        }
-        toRender.push_back(&clip);
-    }
+    const std::vector<const MusicSound*> toRender = ReadCachedMusic(bank, fontDigest, *loops, problems, report);
     report.cacheMs = MillisecondsSince(cacheStart);
 
     if ((rendered.empty() && !bank.effects.empty()) || !toRender.empty()) {

@@ -139,12 +139,12 @@ PaymentSandbox::~PaymentSandbox() { Stop(); }
 
 bool PaymentSandbox::Start(Options options, std::string& error) { return Prepare(std::move(options), error) && Serve(error); }
 
-bool PaymentSandbox::Prepare(Options options, std::string& error) {
-    std::lock_guard life(state->lifecycle);
-    if (state->server) {
-        error = "the payment sandbox is already running";
-        return false;
-    }
+namespace {
+
+using Options = PaymentSandbox::Options;
+
+// What the options themselves must satisfy, before anything is opened.
+bool CheckOptions(const Options& options, std::string& error) {
     if (options.dataFolder.empty()) {
         error = "the payment sandbox needs a data folder";
         return false;
@@ -167,16 +167,79 @@ bool PaymentSandbox::Prepare(Options options, std::string& error) {
         error = "the timestamp window must not be negative";
         return false;
     }
+    return true;
+}
+
+bool MakeDataFolder(const std::filesystem::path& dataFolder, std::string& error) {
     std::error_code failure;
-    if (!std::filesystem::exists(options.dataFolder, failure)) {
-        std::filesystem::create_directories(options.dataFolder, failure);
+    if (!std::filesystem::exists(dataFolder, failure)) {
+        std::filesystem::create_directories(dataFolder, failure);
         if (failure) {
-            error = "cannot create the data folder " + options.dataFolder.string() + ": " + failure.message();
+            error = "cannot create the data folder " + dataFolder.string() + ": " + failure.message();
             return false;
         }
         // The store keeps the app secret.
-        std::filesystem::permissions(options.dataFolder, std::filesystem::perms::owner_all, failure);
+        std::filesystem::permissions(dataFolder, std::filesystem::perms::owner_all, failure);
     }
+    return true;
+}
+
+// An HTTPS server on the given or self-signed certificate, or plain HTTP; nothing when TLS cannot start.
+std::unique_ptr<httplib::Server> MakeServer(Options& options, std::filesystem::path& caFile, std::string& error) {
+    if (!options.tls) return std::make_unique<httplib::Server>();
+    if (options.certFile.empty()) {
+        options.certFile = options.dataFolder / "sandbox-cert.pem";
+        options.keyFile = options.dataFolder / "sandbox-key.pem";
+        if (!EnsureSelfSignedCertificate(options.certFile, options.keyFile, options.host, error)) return nullptr;
+    }
+    auto server = std::make_unique<httplib::SSLServer>(options.certFile.c_str(), options.keyFile.c_str());
+    if (!server->is_valid()) {
+        error = "cannot load the TLS certificate " + options.certFile.string() + " with its key " +
+                options.keyFile.string();
+        return nullptr;
+    }
+    caFile = options.certFile;
+    // A client that hangs up mid-answer must not end the process: TLS writes raise SIGPIPE.
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) std::signal(SIGPIPE, SIG_IGN);
+    return server;
+}
+
+// Sets the server's sockets up and binds it; returns the port, or 0 or less when it cannot listen.
+// `listening` receives the socket, and must outlive the bind.
+int Listen(httplib::Server& server, const Options& options, socket_t& listening) {
+    // httplib's default also sets SO_REUSEPORT, which lets a second server
+    // share a busy port and take half its connections; a busy port must fail.
+    // The socket is kept too: a server that never ran its loop would not close it.
+    server.set_socket_options([&listening](socket_t sock) {
+        listening = sock;
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    // An answer goes out as two writes (headers, body); without this the body
+    // waits on the client's delayed ACK, about 40 ms a request.
+    server.set_tcp_nodelay(true);
+    server.set_payload_max_length(kMaxBodyBytes);
+    server.set_keep_alive_max_count(100000);
+
+    int port = options.port;
+    if (port == 0) {
+        port = server.bind_to_any_port(options.host);
+    } else if (!server.bind_to_port(options.host, port)) {
+        port = -1;
+    }
+    return port;
+}
+
+}  // namespace
+
+bool PaymentSandbox::Prepare(Options options, std::string& error) {
+    std::lock_guard life(state->lifecycle);
+    if (state->server) {
+        error = "the payment sandbox is already running";
+        return false;
+    }
+    if (!CheckOptions(options, error) || !MakeDataFolder(options.dataFolder, error)) return false;
     const std::filesystem::path storeFile = options.dataFolder / "payment-sandbox.sqlite3";
     if (!state->store.Open(storeFile, error)) return false;
     ::chmod(storeFile.c_str(), 0600);
@@ -188,52 +251,14 @@ bool PaymentSandbox::Prepare(Options options, std::string& error) {
         return false;
     }
 
-    std::unique_ptr<httplib::Server> server;
     std::filesystem::path caFile;
-    if (options.tls) {
-        if (options.certFile.empty()) {
-            options.certFile = options.dataFolder / "sandbox-cert.pem";
-            options.keyFile = options.dataFolder / "sandbox-key.pem";
-            if (!EnsureSelfSignedCertificate(options.certFile, options.keyFile, options.host, error)) {
-                state->store.Close();
-                return false;
-            }
-        }
-        server = std::make_unique<httplib::SSLServer>(options.certFile.c_str(), options.keyFile.c_str());
-        if (!server->is_valid()) {
-            error = "cannot load the TLS certificate " + options.certFile.string() + " with its key " +
-                    options.keyFile.string();
-            state->store.Close();
-            return false;
-        }
-        caFile = options.certFile;
-        // A client that hangs up mid-answer must not end the process: TLS writes raise SIGPIPE.
-        struct sigaction current {};
-        if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) std::signal(SIGPIPE, SIG_IGN);
-    } else {
-        server = std::make_unique<httplib::Server>();
+    std::unique_ptr<httplib::Server> server = MakeServer(options, caFile, error);
+    if (!server) {
+        state->store.Close();
+        return false;
     }
-    // httplib's default also sets SO_REUSEPORT, which lets a second server
-    // share a busy port and take half its connections; a busy port must fail.
-    // The socket is kept too: a server that never ran its loop would not close it.
     socket_t listening = INVALID_SOCKET;
-    server->set_socket_options([&listening](socket_t sock) {
-        listening = sock;
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    // An answer goes out as two writes (headers, body); without this the body
-    // waits on the client's delayed ACK, about 40 ms a request.
-    server->set_tcp_nodelay(true);
-    server->set_payload_max_length(kMaxBodyBytes);
-    server->set_keep_alive_max_count(100000);
-
-    int port = options.port;
-    if (port == 0) {
-        port = server->bind_to_any_port(options.host);
-    } else if (!server->bind_to_port(options.host, port)) {
-        port = -1;
-    }
+    const int port = Listen(*server, options, listening);
     if (port <= 0) {
         error = "cannot listen on " + options.host + ":" + std::to_string(options.port);
         state->store.Close();

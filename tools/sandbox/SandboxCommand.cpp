@@ -50,15 +50,9 @@ bool WriteClientSettings(const std::filesystem::path& file, const nlohmann::orde
     return true;
 }
 
-}  // namespace
-
-int PaymentSandboxCommand(int argc, char** argv) {
-    CLI::App app{"Runs a local payment service for development and tests: the game's three signed requests, "
-                 "a payment page, and fault switches. No real money is taken.",
-                 "tessaroo payment-sandbox"};
-    payment_sandbox::PaymentSandbox::Options options;
-    options.port = 8787;
-    std::string dataFolder;
+// The command line's options; returns --cert, which needs --tls.
+CLI::Option* AddSandboxOptions(CLI::App& app, payment_sandbox::PaymentSandbox::Options& options,
+                               std::string& dataFolder) {
     app.add_option("--port", options.port, "port to listen on (0: any free port)")
         ->check(CLI::Range(0, 65535))
         ->capture_default_str();
@@ -77,19 +71,33 @@ int PaymentSandboxCommand(int argc, char** argv) {
         ->envname("TESSAROO_PAY_APP_SECRET");
     app.add_option("--host", options.host, "address to listen on; other than loopback only with --tls")
         ->capture_default_str();
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& failure) {
-        return app.exit(failure);
-    }
-    if (cert->count() && !options.tls) {
-        std::cerr << "payment-sandbox: --cert and --key need --tls\n";
-        return 2;
-    }
-    options.dataFolder = dataFolder.empty() ? engine::UserDataFolder("tessaroo") / "payment-sandbox"
-                                            : std::filesystem::path(dataFolder);
-    options.controlToken = NewControlToken();
+    return cert;
+}
 
+nlohmann::ordered_json ClientSettings(const payment_sandbox::PaymentSandbox& sandbox) {
+    return {{"payment",
+             {{"base_url", sandbox.BaseUrl()},
+              {"app_key", sandbox.appKey()},
+              {"app_secret", sandbox.appSecret()},
+              {"ca_file", sandbox.caFile().string()}}}};
+}
+
+void PrintWhereItRuns(const payment_sandbox::PaymentSandbox& sandbox,
+                      const payment_sandbox::PaymentSandbox::Options& options,
+                      const std::filesystem::path& settingsFile) {
+    std::cout << "Payment sandbox (no real money is taken)\n"
+              << "  base URL:        " << sandbox.BaseUrl() << "\n"
+              << "  app key:         " << sandbox.appKey() << "\n"
+              << "  control token:   " << options.controlToken << "\n";
+    if (options.tls) std::cout << "  CA file:         " << sandbox.caFile().string() << "\n";
+    std::cout << "  client settings: " << settingsFile.string() << " (run: tessaroo --settings "
+              << settingsFile.string() << ")\n"
+              << "  orders:          " << (options.dataFolder / "payment-sandbox.sqlite3").string() << "\n"
+              << "Stop with Ctrl+C." << std::endl;
+}
+
+// Serves until SIGINT or SIGTERM.
+int Serve(const payment_sandbox::PaymentSandbox::Options& options) {
     // Blocked before the server's threads exist, so they inherit the mask and
     // the signals reach the sigwait below.
     sigset_t stopSignals;
@@ -108,27 +116,13 @@ int PaymentSandboxCommand(int argc, char** argv) {
         return 1;
     }
     const std::filesystem::path settingsFile = options.dataFolder / "client-settings.json";
-    const nlohmann::ordered_json settings = {
-        {"payment",
-         {{"base_url", sandbox.BaseUrl()},
-          {"app_key", sandbox.appKey()},
-          {"app_secret", sandbox.appSecret()},
-          {"ca_file", sandbox.caFile().string()}}}};
-    if (!WriteClientSettings(settingsFile, settings, error)) {
+    if (!WriteClientSettings(settingsFile, ClientSettings(sandbox), error)) {
         sandbox.Stop();
         pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
         std::cerr << "payment-sandbox: " << error << "\n";
         return 1;
     }
-    std::cout << "Payment sandbox (no real money is taken)\n"
-              << "  base URL:        " << sandbox.BaseUrl() << "\n"
-              << "  app key:         " << sandbox.appKey() << "\n"
-              << "  control token:   " << options.controlToken << "\n";
-    if (options.tls) std::cout << "  CA file:         " << sandbox.caFile().string() << "\n";
-    std::cout << "  client settings: " << settingsFile.string() << " (run: tessaroo --payment-config "
-              << settingsFile.string() << ")\n"
-              << "  orders:          " << (options.dataFolder / "payment-sandbox.sqlite3").string() << "\n"
-              << "Stop with Ctrl+C." << std::endl;
+    PrintWhereItRuns(sandbox, options, settingsFile);
 
     int received = 0;
     while (sigwait(&stopSignals, &received) != 0) {
@@ -137,4 +131,29 @@ int PaymentSandboxCommand(int argc, char** argv) {
     sandbox.Stop();
     pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     return 0;
+}
+
+}  // namespace
+
+int PaymentSandboxCommand(int argc, char** argv) {
+    CLI::App app{"Runs a local payment service for development and tests: the game's three signed requests, "
+                 "a payment page, and fault switches. No real money is taken.",
+                 "tessaroo payment-sandbox"};
+    payment_sandbox::PaymentSandbox::Options options;
+    options.port = 8787;
+    std::string dataFolder;
+    const CLI::Option* cert = AddSandboxOptions(app, options, dataFolder);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& failure) {
+        return app.exit(failure);
+    }
+    if (cert->count() && !options.tls) {
+        std::cerr << "payment-sandbox: --cert and --key need --tls\n";
+        return 2;
+    }
+    options.dataFolder = dataFolder.empty() ? engine::UserDataFolder("tessaroo") / "payment-sandbox"
+                                            : std::filesystem::path(dataFolder);
+    options.controlToken = NewControlToken();
+    return Serve(options);
 }
