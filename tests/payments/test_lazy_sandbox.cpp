@@ -150,8 +150,14 @@ TEST_F(LazySandboxTest, ASandboxStoppedBeforeItServedRefusesWaitingConnectionsAn
     auto call = Get(*client, "http://127.0.0.1:" + std::to_string(port) + "/pay/SB0000000000000000");
     ASSERT_TRUE(PollUntil(*client, [&] { return call->done(); }));
     EXPECT_TRUE(call->response().transportError);
+    // The failed start is found on the starter's thread, which may finish after the refused call.
+    std::vector<std::string> errors;
+    ASSERT_TRUE(PollUntil(*client, [&] {
+        for (std::string& e : TakeErrors()) errors.push_back(std::move(e));
+        return !errors.empty();
+    }, 5)) << "the failed start was never logged";
     client->Poll();
-    const std::vector<std::string> errors = TakeErrors();
+    for (std::string& e : TakeErrors()) errors.push_back(std::move(e));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "Payments: the local payment sandbox cannot start: the payment sandbox was not prepared, "
                          "or has stopped");
