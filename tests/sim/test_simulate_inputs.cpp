@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "sim/SimulateInputs.hpp"
 
 namespace {
@@ -20,7 +22,11 @@ protected:
         std::ofstream(folder / name, std::ios::binary) << text;
         return (folder / name).string();
     }
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tessaroo-simulate-inputs";
+    // One folder a test: ctest runs the cases side by side.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        (std::string("tessaroo-simulate-inputs-") + testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+         std::to_string(::getpid()));
     const std::string level = R"({"width": 5, "height": 5, "chipCount": 4, "moveCount": 3})";
 };
 
