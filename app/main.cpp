@@ -49,70 +49,6 @@ struct Options {
     WindowRun window;
 };
 
-// The subcommands, each with a command line of its own; listed in the game's help.
-struct Subcommand {
-    const char* name;
-    const char* summary;
-};
-constexpr Subcommand kSubcommands[] = {
-    {"run", "play one level headless and print its state as JSON (tessaroo run --help)"},
-    {"simulate", "a bot plays levels many times and reports how hard they are (tessaroo simulate --help)"},
-    {"preview", "draw a level's starting board to a PNG file: tessaroo preview LEVEL.json OUT.png"},
-    {"edit", "the level editor, with the bot's difficulty live: tessaroo edit FILE.json [--levels DIR]"},
-    {"contact-sheet", "draw every picture in one grid to a PNG file (tessaroo contact-sheet --help)"},
-    {"payment-sandbox", "a local payment service for development (tessaroo payment-sandbox --help)"},
-};
-
-// The window's options on a CLI11 app. The subcommands are there for the help: main hands
-// each its own arguments before this app parses.
-void AddWindowOptions(CLI::App& app, Options& options, std::string& webView) {
-    app.set_version_flag("--version", std::string("tessaroo ") + TESSAROO_VERSION, "show the version");
-    app.add_option("--levels", options.levels, "folder with manifest.json and the level files")
-        ->type_name("DIR")
-        ->capture_default_str();
-    app.add_option("--seed", options.seed, "seed the random generator (0 to 4294967295) for a repeatable run")
-        ->type_name("N");
-    app.add_option("--data", options.data, "folder for saved progress and settings")->type_name("DIR");
-    app.add_option("--settings", options.settings,
-                   "settings (JSON): the payment service and ad units (docs/payments.md); default DIR/settings.json "
-                   "if it exists; without a payment service the game buys coins from a local sandbox, and no real "
-                   "money is taken")
-        ->type_name("FILE");
-    app.add_option("--web-view", webView,
-                   "where the payment page shows: webkit (a window of its own), browser (the system's), or auto "
-                   "(webkit where it can start)")
-        ->type_name("auto|webkit|browser")
-        ->check(CLI::IsMember({"auto", "webkit", "browser"}))
-        ->each([&options](const std::string& v) {
-            options.webView = v == "webkit"    ? WebViewChoice::WebKit
-                              : v == "browser" ? WebViewChoice::Browser
-                                               : WebViewChoice::Automatic;
-        });
-    app.add_flag("--dev", options.developerKeys,
-                 "developer keys: F1 clears every saved value; a payment test service may be used");
-    auto* frames = app.add_option("--frames", options.window.frames, "close the window after N frames")
-                       ->type_name("N")
-                       ->check(CLI::Range(1, std::numeric_limits<int>::max()));
-    app.add_option("--screenshot", options.window.screenshot, "write the last of those frames to a PNG file")
-        ->type_name("FILE.png")
-        ->needs(frames);
-    auto* script = app.add_option("--script", options.window.script,
-                                  "play a script of presses, drags, clicks and keys through real SDL events "
-                                  "(docs/scenarios.md; also 'screenshot FILE.png'); the window closes at its end")
-                       ->type_name("FILE");
-    app.add_option("--report", options.window.report, "the script's marks and its final state")
-        ->type_name("FILE.json")
-        ->needs(script);
-    app.add_flag("--fast", options.window.fast, "with --script: frames follow each other without waiting");
-    app.add_option("--record", options.window.record,
-                   "write your input as a script that 'tessaroo run --menu' plays back")
-        ->type_name("FILE");
-    app.add_flag("--stats", options.window.stats,
-                 "print the first frame's time, frame-time percentiles and peak memory on exit");
-    app.add_flag("--list", options.list, "check the level set and print one line per level, without a window");
-    for (const Subcommand& sub : kSubcommands) app.add_subcommand(sub.name, sub.summary)->prefix_command();
-}
-
 // `tessaroo preview LEVEL.json OUT.png`.
 int PreviewCommand(int argc, char** argv) {
     CLI::App app{"Draws a level's starting board with the game's own pictures to a PNG file, headless.",
@@ -171,17 +107,81 @@ std::string Summary(const LevelProfile& p) {
     return line;
 }
 
-// A command named first runs on its own command line; nothing when none is named.
+// The subcommands, each with a command line of its own; listed in the game's help.
+struct Subcommand {
+    const char* name;
+    const char* summary;
+    int (*run)(int argc, char** argv);
+};
+constexpr Subcommand kSubcommands[] = {
+    {"run", "play one level headless and print its state as JSON (tessaroo run --help)",
+     [](int argc, char** argv) { return RunCommand(argc - 1, argv + 1, TESSAROO_LEVELS_DIR); }},
+    {"simulate", "a bot plays levels many times and reports how hard they are (tessaroo simulate --help)",
+     SimulateCommand},
+    {"preview", "draw a level's starting board to a PNG file: tessaroo preview LEVEL.json OUT.png", PreviewCommand},
+    {"edit", "the level editor, with the bot's difficulty live: tessaroo edit FILE.json [--levels DIR]", EditorCommand},
+    {"contact-sheet", "draw every picture in one grid to a PNG file (tessaroo contact-sheet --help)",
+     ContactSheetCommand},
+    {"payment-sandbox", "a local payment service for development (tessaroo payment-sandbox --help)",
+     PaymentSandboxCommand},
+};
+
+// A command named first runs on its own command line (argv[0] is its name); nothing when none is named.
 std::optional<int> RunSubcommand(int argc, char** argv) {
     if (argc <= 1) return std::nullopt;
-    const std::string_view command = argv[1];
-    if (command == "run") return RunCommand(argc - 2, argv + 2, TESSAROO_LEVELS_DIR);
-    if (command == "simulate") return SimulateCommand(argc - 1, argv + 1);
-    if (command == "preview") return PreviewCommand(argc - 1, argv + 1);
-    if (command == "edit") return EditorCommand(argc - 1, argv + 1);
-    if (command == "contact-sheet") return ContactSheetCommand(argc - 1, argv + 1);
-    if (command == "payment-sandbox") return PaymentSandboxCommand(argc - 1, argv + 1);
+    for (const Subcommand& sub : kSubcommands)
+        if (std::string_view(argv[1]) == sub.name) return sub.run(argc - 1, argv + 1);
     return std::nullopt;
+}
+
+// The window's options on a CLI11 app. The subcommands are there for the help: main hands
+// each its own arguments before this app parses.
+void AddWindowOptions(CLI::App& app, Options& options, std::string& webView) {
+    app.set_version_flag("--version", std::string("tessaroo ") + TESSAROO_VERSION, "show the version");
+    app.add_option("--levels", options.levels, "folder with manifest.json and the level files")
+        ->type_name("DIR")
+        ->capture_default_str();
+    app.add_option("--seed", options.seed, "seed the random generator (0 to 4294967295) for a repeatable run")
+        ->type_name("N");
+    app.add_option("--data", options.data, "folder for saved progress and settings")->type_name("DIR");
+    app.add_option("--settings", options.settings,
+                   "settings (JSON): the payment service and ad units (docs/payments.md); default DIR/settings.json "
+                   "if it exists; without a payment service the game buys coins from a local sandbox, and no real "
+                   "money is taken")
+        ->type_name("FILE");
+    app.add_option("--web-view", webView,
+                   "where the payment page shows: webkit (a window of its own), browser (the system's), or auto "
+                   "(webkit where it can start)")
+        ->type_name("auto|webkit|browser")
+        ->check(CLI::IsMember({"auto", "webkit", "browser"}))
+        ->each([&options](const std::string& v) {
+            options.webView = v == "webkit"    ? WebViewChoice::WebKit
+                              : v == "browser" ? WebViewChoice::Browser
+                                               : WebViewChoice::Automatic;
+        });
+    app.add_flag("--dev", options.developerKeys,
+                 "developer keys: F1 clears every saved value; a payment test service may be used");
+    auto* frames = app.add_option("--frames", options.window.frames, "close the window after N frames")
+                       ->type_name("N")
+                       ->check(CLI::Range(1, std::numeric_limits<int>::max()));
+    app.add_option("--screenshot", options.window.screenshot, "write the last of those frames to a PNG file")
+        ->type_name("FILE.png")
+        ->needs(frames);
+    auto* script = app.add_option("--script", options.window.script,
+                                  "play a script of presses, drags, clicks and keys through real SDL events "
+                                  "(docs/scenarios.md; also 'screenshot FILE.png'); the window closes at its end")
+                       ->type_name("FILE");
+    app.add_option("--report", options.window.report, "the script's marks and its final state")
+        ->type_name("FILE.json")
+        ->needs(script);
+    app.add_flag("--fast", options.window.fast, "with --script: frames follow each other without waiting");
+    app.add_option("--record", options.window.record,
+                   "write your input as a script that 'tessaroo run --menu' plays back")
+        ->type_name("FILE");
+    app.add_flag("--stats", options.window.stats,
+                 "print the first frame's time, frame-time percentiles and peak memory on exit");
+    app.add_flag("--list", options.list, "check the level set and print one line per level, without a window");
+    for (const Subcommand& sub : kSubcommands) app.add_subcommand(sub.name, sub.summary)->prefix_command();
 }
 
 void SeedRandom(Options& options) {

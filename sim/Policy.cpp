@@ -14,12 +14,6 @@
 
 namespace {
 
-// The search pairs a cell with its right or upper neighbour; a pair in a column is the upper cell's swap down.
-SwapChoice ChoiceOf(const Move& move) {
-    return move.toY == move.fromY ? SwapChoice{move.fromX, move.fromY, Side::Right}
-                                  : SwapChoice{move.toX, move.toY, Side::Bottom};
-}
-
 // One of the best by `value`, drawn uniformly among ties.
 template <class Value>
 std::optional<SwapChoice> Best(const std::vector<Move>& moves, std::mt19937& random, Value value) {
@@ -36,7 +30,7 @@ std::optional<SwapChoice> Best(const std::vector<Move>& moves, std::mt19937& ran
     }
     if (best.empty()) return std::nullopt;
     const size_t pick = best.size() == 1 ? 0 : std::uniform_int_distribution<size_t>(0, best.size() - 1)(random);
-    return ChoiceOf(moves[best[pick]]);
+    return SwapOf(moves[best[pick]]);
 }
 
 int JellyLeft() {
@@ -136,14 +130,14 @@ std::optional<SwapChoice> ChooseSwap(PolicyKind kind, std::mt19937& random) {
     if (moves.empty()) return std::nullopt;
     switch (kind) {
         case PolicyKind::Random:
-            return ChoiceOf(moves[std::uniform_int_distribution<size_t>(0, moves.size() - 1)(random)]);
+            return SwapOf(moves[std::uniform_int_distribution<size_t>(0, moves.size() - 1)(random)]);
         case PolicyKind::Greedy:
             return Best(moves, random, [](const Move& m) { return static_cast<double>(m.potencial); });
         case PolicyKind::Lookahead: {
             const BoardModel board = BoardModel::FromBoard(*FieldAssistant::main);
             return Best(moves, random, [&](const Move& m) {
                 BoardModel trial = board;
-                return GoalValue(trial.Swap(ChoiceOf(m)));
+                return GoalValue(trial.Swap(SwapOf(m)));
             });
         }
     }

@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "board/FieldAssistant.hpp"
+#include "menus/LevelMap.hpp"
 #include "menus/UIServer.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Scene.hpp"
@@ -90,10 +91,6 @@ bool PlayResult::FromJson(const nlohmann::ordered_json& j, PlayResult& out, std:
 }
 
 namespace {
-
-int Stars(const LevelProfile& level, int score) {
-    return (score >= level.firstStarScore) + (score >= level.secondStarScore) + (score >= level.thirdStarScore);
-}
 
 // "No, thanks" on the offer of more moves or time, as a player who buys nothing taps it.
 bool Decline(HeadlessGame& game) {
@@ -172,7 +169,9 @@ PlayResult PlayLevel(const LevelProfile& level, PolicyKind policy, uint32_t seed
                 const std::string& page = UIServer::main ? UIServer::main->currentPage : std::string();
                 r.won = page == "YouWin" || page == "LastYouWin";
                 if (SessionAssistant::main) r.score = SessionAssistant::main->score;
-                r.stars = r.won ? Stars(one, r.score) : 0;
+                if (r.won)
+                    r.stars = ScoreStarFromMemory::StarsFor(r.score, one.firstStarScore, one.secondStarScore,
+                                                            one.thirdStarScore);
                 if (!r.won) r.left = 0;
                 r.progress = r.won ? 1000 : static_cast<int>(std::lround(progress * 1000.0));
             }

@@ -4,6 +4,7 @@
 #include "board/Utils.hpp"
 
 class FieldAssistant;
+struct Move;
 
 // A swap the player could make: the piece at (x, y) toward `side`.
 struct SwapChoice {
@@ -11,6 +12,10 @@ struct SwapChoice {
     int y = 0;
     Side side = Side::Null;
 };
+
+// The move search's pair as a swap: it pairs a cell with its right or upper neighbour,
+// so a pair in a column is the upper cell's swap down.
+SwapChoice SwapOf(const Move& move);
 
 // The first swap, in reading order (top row first, left to right; right before
 // down), of those the session's own move search offers: lines of plain pieces and
