@@ -1,6 +1,7 @@
 #include "tests/common/SceneFixture.hpp"
 
 #include <stdexcept>
+#include <utility>
 
 #include "platform/GameObject.hpp"
 #include "platform/Random.hpp"
@@ -8,11 +9,14 @@
 
 namespace testing_support {
 
-SceneTest::SceneTest() {
+SceneTest::SceneTest() : SceneTest(nullptr) {}
+
+SceneTest::SceneTest(std::function<void(const engine::LogEntry&)> alsoLog) {
     engine::Random::Seed(kSeed);
     engine::Log::Clear();
-    engine::Log::SetSink([this](const engine::LogEntry& e) {
+    engine::Log::SetSink([this, alsoLog = std::move(alsoLog)](const engine::LogEntry& e) {
         if (e.level == engine::LogLevel::Error) errors_.push_back(e.category + ": " + e.message);
+        if (alsoLog) alsoLog(e);
     });
     engine::Scheduler::SetFailureHandler([](const std::string& message) { ADD_FAILURE() << message; });
     scene_ = std::make_unique<engine::Scene>();
@@ -40,6 +44,11 @@ void SceneTest::EndScene() {
     for (const auto& ref : components)
         if (engine::Component* c = ref.get()) c->StopAllRoutines();
     scene_.reset();
+}
+
+void SceneTest::NewScene() {
+    EndScene();
+    scene_ = std::make_unique<engine::Scene>();
 }
 
 void SceneTest::RunFrame() { scene_->RunFrame(backend_); }

@@ -28,6 +28,8 @@ protected:
     static constexpr uint32_t kSeed = 20261223;
 
     SceneTest();
+    // Also hands every log line to alsoLog (a fixture that keeps lines of its own).
+    explicit SceneTest(std::function<void(const engine::LogEntry&)> alsoLog);
     ~SceneTest() override;
     void TearDown() override;
 
@@ -40,6 +42,9 @@ protected:
     // frame) calls it before it returns: gtest destroys the body's locals
     // before any fixture hook runs.
     void EndScene();
+    // Ends the scene, if any, and begins a new one on the same backend: the game started again.
+    void NewScene();
+    bool HasScene() const { return scene_ != nullptr; }
     engine::HeadlessBackend& backend() { return backend_; }
 
     void RunFrame();

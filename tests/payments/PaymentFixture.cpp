@@ -4,8 +4,6 @@
 
 #include "payments/PaymentOrders.hpp"
 #include "platform/Log.hpp"
-#include "platform/Random.hpp"
-#include "platform/Routine.hpp"
 
 namespace payments_test {
 
@@ -37,51 +35,10 @@ std::vector<std::pair<std::string, std::string>> QueryMembers(const std::string&
     return members;
 }
 
-PaymentTest::PaymentTest() {
-    engine::Random::Seed(20261223);
-    engine::Log::Clear();
-    engine::Log::SetSink([this](const engine::LogEntry& e) {
-        if (e.level == engine::LogLevel::Error) errors_.push_back(e.category + ": " + e.message);
-        if (e.level == engine::LogLevel::Warning && e.category == payments::kLog) warnings_.push_back(e.message);
-    });
-    engine::Scheduler::SetFailureHandler([](const std::string& message) { ADD_FAILURE() << message; });
-    scene_ = std::make_unique<engine::Scene>();
-}
-
-PaymentTest::~PaymentTest() {
-    EndScene();
-    engine::Scheduler::SetFailureHandler(nullptr);
-    engine::Log::ResetSink();
-    for (const std::string& e : errors_) ADD_FAILURE() << "unexpected error log: " << e;
-}
-
-void PaymentTest::EndScene() {
-    if (!scene_) return;
-    std::vector<engine::GameObject*> objects(scene_->roots().begin(), scene_->roots().end());
-    for (size_t i = 0; i < objects.size(); ++i)
-        objects.insert(objects.end(), objects[i]->children().begin(), objects[i]->children().end());
-    std::vector<engine::Ref<engine::Component>> components;
-    for (engine::GameObject* o : objects)
-        for (const auto& c : o->components()) components.emplace_back(c.get());
-    for (const auto& ref : components)
-        if (engine::Component* c = ref.get()) c->StopAllRoutines();
-    scene_.reset();
-}
-
-void PaymentTest::RunSeconds(double seconds) {
-    const double end = scene_->time().realtimePrecise() + seconds - 1e-9;
-    while (scene_->time().realtimePrecise() < end) RunFrame();
-}
-
-bool PaymentTest::RunUntil(const std::function<bool()>& condition, int frameLimit) {
-    for (int i = 0; i < frameLimit; ++i) {
-        if (condition()) return true;
-        RunFrame();
-    }
-    if (condition()) return true;
-    ADD_FAILURE() << "condition still false after " << frameLimit << " frames";
-    return false;
-}
+PaymentTest::PaymentTest()
+    : SceneTest([this](const engine::LogEntry& e) {
+          if (e.level == engine::LogLevel::Warning && e.category == payments::kLog) warnings_.push_back(e.message);
+      }) {}
 
 engine::GameObject& PaymentTest::Panel(const std::string& name, engine::GameObject* parent) {
     engine::GameObject& object = scene().CreateObject(name, parent);
@@ -125,15 +82,14 @@ CustomScroll& PaymentTest::Wheel(const std::string& name, engine::GameObject* pa
 }
 
 void PaymentTest::Build(const PaymentConfig& config, int balance) {
-    if (!scene_) scene_ = std::make_unique<engine::Scene>();
+    if (!HasScene()) NewScene();
     if (!store->HasKey(kShopKey)) store->SetString(kShopKey, std::to_string(balance) + ",0,0,0,0,0,0,0");
     BuildScene(config);
 }
 
 void PaymentTest::Restart(const PaymentConfig& config) {
     nowMs += static_cast<int64_t>(scene().time().realtimePrecise() * 1000);
-    EndScene();
-    scene_ = std::make_unique<engine::Scene>();
+    NewScene();
     BuildScene(config);
 }
 

@@ -32,6 +32,7 @@
 #include "platform/ui/RectTransform.hpp"
 #include "platform/Scene.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
+#include "tests/common/SceneFixture.hpp"
 
 namespace payments_test {
 
@@ -66,25 +67,14 @@ inline Json QueryReply(const Json& status) { return Json{{"status", "1"}, {"data
 // The query's members, decoded, in order.
 std::vector<std::pair<std::string, std::string>> QueryMembers(const std::string& url);
 
-// Like the scene fixture (fixed seed and frame time; error logs and routine
-// failures fail the test unless taken), but the game can be started again on
-// a new scene over the same store.
-class PaymentTest : public ::testing::Test {
+// The scene fixture, keeping the payments log's warnings too; the game can be
+// started again on a new scene over the same store.
+class PaymentTest : public testing_support::SceneTest {
 protected:
     PaymentTest();
-    ~PaymentTest() override;
-    void TearDown() override { EndScene(); }
+    // Before the members below go: the scene's components hold them.
+    ~PaymentTest() override { EndScene(); }
 
-    engine::Scene& scene() { return *scene_; }
-    engine::HeadlessBackend& backend() { return backend_; }
-    void EndScene();
-    void RunFrame() { scene_->RunFrame(backend_); }
-    void RunFrames(int count) {
-        for (int i = 0; i < count; ++i) RunFrame();
-    }
-    void RunSeconds(double seconds);
-    bool RunUntil(const std::function<bool()>& condition, int frameLimit = 60 * 60);
-    std::vector<std::string> TakeErrors() { return std::exchange(errors_, {}); }
     // Warning lines of the payments log since the test began.
     const std::vector<std::string>& Warnings() const { return warnings_; }
 
@@ -141,9 +131,6 @@ protected:
 private:
     void BuildScene(const PaymentConfig& config);
 
-    engine::HeadlessBackend backend_;
-    std::unique_ptr<engine::Scene> scene_;
-    std::vector<std::string> errors_;
     std::vector<std::string> warnings_;
 };
 

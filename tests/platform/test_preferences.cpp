@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "platform/Log.hpp"
 #include "platform/MemoryPreferences.hpp"
 #include "platform/SqlitePreferences.hpp"
+#include "tests/platform/OtherProgram.hpp"
 
 namespace fs = std::filesystem;
 using engine::Log;
@@ -28,6 +28,8 @@ using engine::Preferences;
 using engine::SqlitePreferences;
 
 namespace {
+
+using platform_test::OtherProgram;
 
 class TempFolder {
 public:
@@ -315,17 +317,6 @@ TEST_F(SqlitePreferencesTest, ABatchIsOneTransaction) {
 }
 
 // --- When the file cannot be written ------------------------------------------------
-
-// A raw connection of another program to the same file.
-class OtherProgram {
-public:
-    explicit OtherProgram(const fs::path& file) { sqlite3_open(file.c_str(), &db_); }
-    ~OtherProgram() { sqlite3_close(db_); }
-    bool Run(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
-private:
-    sqlite3* db_ = nullptr;
-};
 
 // The store fails at statement k of a batch (each write and the commit count)
 // and at every one after it, as a full disk does until the game is killed: the

@@ -2,7 +2,6 @@
 // stored when they land, and a write lock held elsewhere that neither stalls
 // nor reorders nor drops what the game saves.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "platform/SqlitePreferences.hpp"
 #include "platform/ui/Graphic.hpp"
 #include "platform/ui/SaveProblemBanner.hpp"
+#include "tests/platform/OtherProgram.hpp"
 #include "tests/common/SceneFixture.hpp"
 
 namespace fs = std::filesystem;
@@ -27,6 +27,8 @@ using engine::SqlitePreferences;
 
 namespace {
 
+using platform_test::OtherProgram;
+
 fs::path FreshFolder(const char* tag) {
     static int counter = 0;
     const fs::path path =
@@ -36,17 +38,6 @@ fs::path FreshFolder(const char* tag) {
     fs::create_directories(path);
     return path;
 }
-
-// A raw connection of another program to the same file.
-class OtherProgram {
-public:
-    explicit OtherProgram(const fs::path& file) { sqlite3_open(file.c_str(), &db_); }
-    ~OtherProgram() { sqlite3_close(db_); }
-    bool Run(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
-private:
-    sqlite3* db_ = nullptr;
-};
 
 // A tally kept as text: one more each time, from whatever is stored.
 Preferences::TextChange AddOne() {
