@@ -3,21 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/sdl/Fnv1a.hpp"
+
 namespace engine {
 
 namespace {
 
-// FNV-1a, over the fields an op draws with.
-struct Hasher {
-    uint64_t value = 0xcbf29ce484222325ull;
-    void Bytes(const void* data, size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; ++i) value = (value ^ p[i]) * 0x100000001b3ull;
-    }
-    template <class T>
-    void Add(const T& v) {
-        Bytes(&v, sizeof v);
-    }
+// Over the fields an op draws with; SDL's structs field by field, leaving out their padding.
+struct Hasher : Fnv1a {
+    using Fnv1a::Add;
     void Add(const SDL_Rect& r) { Add(r.x), Add(r.y), Add(r.w), Add(r.h); }
     void Add(const SDL_FRect& r) { Add(r.x), Add(r.y), Add(r.w), Add(r.h); }
     void Add(const SDL_Color& c) { Add(c.r), Add(c.g), Add(c.b), Add(c.a); }

@@ -8,6 +8,7 @@
 #include "platform/Renderers.hpp"
 #include "platform/Scene.hpp"
 #include "platform/Transform.hpp"
+#include "platform/sdl/Fnv1a.hpp"
 #include "platform/ui/Graphic.hpp"
 #include "platform/ui/RectTransform.hpp"
 
@@ -15,17 +16,8 @@ namespace engine {
 
 namespace {
 
-// FNV-1a over the bytes of what is mixed in.
-class Hash {
-public:
-    void Bytes(const void* data, size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; ++i) value_ = (value_ ^ p[i]) * 0x100000001b3ull;
-    }
-    template <class T>
-    void Add(const T& v) {
-        Bytes(&v, sizeof v);
-    }
+struct Hash : Fnv1a {
+    using Fnv1a::Add;
     void Add(std::string_view s) {
         Add(s.size());
         Bytes(s.data(), s.size());
@@ -33,10 +25,6 @@ public:
     void Add(const Vector2& v) { Add(v.x), Add(v.y); }
     void Add(const Vector3& v) { Add(v.x), Add(v.y), Add(v.z); }
     void Add(const Color& c) { Add(c.r), Add(c.g), Add(c.b), Add(c.a); }
-    uint64_t value() const { return value_; }
-
-private:
-    uint64_t value_ = 0xcbf29ce484222325ull;
 };
 
 void AddRenderer(Hash& h, const Renderer& r) {
@@ -106,7 +94,7 @@ uint64_t FrameSignature(Scene& scene, const Camera* camera, int pixelWidth, int 
         if (r->isVisible()) AddRenderer(h, *r);
     for (const Graphic* g : scene.FindObjectsOfType<Graphic>())
         if (g->isActiveAndEnabled()) AddGraphic(h, *g);
-    return h.value();
+    return h.value;
 }
 
 }  // namespace engine
