@@ -3,7 +3,7 @@
 #include "platform/GameObject.hpp"
 #include "platform/Scene.hpp"
 
-AdmobManager* AdmobManager::instance = nullptr;
+thread_local AdmobManager* AdmobManager::instance = nullptr;
 
 namespace {
 const bool kRegistered = (engine::Scene::AddStaticReset([] { AdmobManager::instance = nullptr; }), true);

@@ -19,7 +19,7 @@ class AdmobReward;
 // nothing and never run the callbacks handed to them.
 class AdmobManager : public engine::Component {
 public:
-    static AdmobManager* instance;
+    static thread_local AdmobManager* instance;
 
     // Scene links to the placements; nothing reads them.
     engine::Ref<AdmobOpenApp> openApp;

@@ -7,7 +7,7 @@ void AdmobOpenApp::OnCreate() { Ad_Unit = isTest ? _idtest : AD_UNIT_ID_Android;
 
 void AdmobOpenApp::OnStart() {
     // A scene without services (a bare test scene) has no window to listen to.
-    if (engine::Services* services = engine::Services::main)
+    if (engine::Services* services = engine::Services::main())
         appState_ = services->appState.Subscribe([this](engine::AppState state) { OnAppStateChanged(state); });
 }
 

@@ -29,10 +29,10 @@ constexpr int kSettleFrames = 600;
 // Rest must hold this many frames in a row: a piece may start to fall a frame after another lands.
 constexpr int kQuietFrames = 10;
 
-// Makes LevelProfile::main the preview's profile for as long as the board may read it.
+// Makes LevelProfile::main() the preview's profile for as long as the board may read it.
 struct CurrentLevel {
-    explicit CurrentLevel(LevelProfile& profile) { LevelProfile::main = &profile; }
-    ~CurrentLevel() { LevelProfile::main = nullptr; }
+    explicit CurrentLevel(LevelProfile& profile) { LevelProfile::SetMain(&profile); }
+    ~CurrentLevel() { LevelProfile::SetMain(nullptr); }
     CurrentLevel(const CurrentLevel&) = delete;
     CurrentLevel& operator=(const CurrentLevel&) = delete;
 };
@@ -79,11 +79,11 @@ std::string DrawLevelPreview(const std::filesystem::path& levelFile, const std::
 
     // After the scene is made (a new scene clears the single instances), and kept until it is gone.
     CurrentLevel current(profile);
-    FieldAssistant::main->CreateField();
+    FieldAssistant::main()->CreateField();
     int quiet = 0;
     for (int frame = 0; frame < kSettleFrames && quiet < kQuietFrames; ++frame) {
         scene->RunFrame(backend);
-        quiet = SessionAssistant::main->CanIWait() ? quiet + 1 : 0;
+        quiet = SessionAssistant::main()->CanIWait() ? quiet + 1 : 0;
     }
     std::string error;
     if (quiet < kQuietFrames) {

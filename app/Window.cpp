@@ -99,7 +99,7 @@ void BuildWindowScene(engine::Scene& scene, engine::SdlBackend& backend, const e
         shop->quitApplication = [&backend] { backend.RequestQuit(); };
         backend.SetPauseListener([](bool paused) {
             if (Shop::Main) Shop::Main->OnApplicationPause(paused);
-            if (engine::Services* s = engine::Services::main)
+            if (engine::Services* s = engine::Services::main())
                 s->appState.Notify(paused ? engine::AppState::Background : engine::AppState::Foreground);
         });
     }

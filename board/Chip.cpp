@@ -26,7 +26,7 @@ const std::array<engine::Color, 6> Chip::colors{{
 }};
 
 namespace {
-SessionAssistant& Session() { return *SessionAssistant::main; }
+SessionAssistant& Session() { return *SessionAssistant::main(); }
 }  // namespace
 
 void Chip::OnCreate() {
@@ -72,8 +72,8 @@ void Chip::Swap(Side side) {
     Slot* neighbour = (*holder)[side];
     if (!neighbour) return;
     Chip* other = neighbour->GetChip();
-    if (SessionAssistant::main && Session().isPlaying && AnimationAssistant::main)
-        AnimationAssistant::main->SwapTwoItem(this, other);
+    if (SessionAssistant::main() && Session().isPlaying && AnimationAssistant::main())
+        AnimationAssistant::main()->SwapTwoItem(this, other);
 }
 
 void Chip::DestroyChip() {
@@ -115,7 +115,7 @@ engine::Routine Chip::FlashingUntil(int eventCount) {
     engine::Animation* animation = GetComponent<engine::Animation>();
     if (!animation) co_return;
     animation->Play("Flashing");
-    while (SessionAssistant::main && Session().eventCount == eventCount) co_await engine::Wait::NextFrame();
+    while (SessionAssistant::main() && Session().eventCount == eventCount) co_await engine::Wait::NextFrame();
     // The routine dies with the chip, so reaching here means the chip is still there.
     const float length = animation->GetLength("Flashing");
     while (length > 0 && std::fmod(animation->GetTime("Flashing"), length) > 0.1f)

@@ -42,7 +42,7 @@ public:
     // Whether the chip may take part in a match now; at rest that is every coloured chip.
     bool IsMatcheble() const {
         if (id < 0 || destroing) return false;
-        if (SessionAssistant::main->gravity() == 0) return true;
+        if (SessionAssistant::main()->gravity() == 0) return true;
         return IsMatchebleWhileMoving();
     }
     int GetPotencial() const { return GetPotencial(powerId); }

@@ -6,14 +6,13 @@
 #include "platform/Log.hpp"
 #include "platform/Scene.hpp"
 
-ContentAssistant* ContentAssistant::main = nullptr;
 
 namespace {
-const bool kRegistered = (engine::Scene::AddStaticReset([] { ContentAssistant::main = nullptr; }), true);
+const bool kRegistered = (engine::Scene::AddStaticReset([] { engine::SceneInstance<ContentAssistant>::Reset(); }), true);
 }
 
 void ContentAssistant::OnCreate() {
-    main = this;
+    engine::SceneInstance<ContentAssistant>::Claim(this);
     content.clear();
     for (const ContentAssistantItem& entry : cItems) {
         auto [it, added] = content.emplace(entry.item.name, &entry.item);
@@ -22,7 +21,7 @@ void ContentAssistant::OnCreate() {
 }
 
 void ContentAssistant::OnDestroy() {
-    if (main == this) main = nullptr;
+    engine::SceneInstance<ContentAssistant>::Release(this);
 }
 
 const engine::Prefab& ContentAssistant::Template(std::string_view key) const {

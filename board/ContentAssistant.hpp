@@ -10,6 +10,7 @@
 #include "platform/Math.hpp"
 #include "platform/Prefab.hpp"
 #include "platform/Ref.hpp"
+#include "platform/SceneInstance.hpp"
 
 // The catalogue of object templates: every object the game creates while it
 // runs is an instance of one of these, looked up by name.
@@ -22,7 +23,8 @@ public:
 
     explicit ContentAssistant(std::vector<ContentAssistantItem> items) : cItems(std::move(items)) {}
 
-    static ContentAssistant* main;
+    // The scene's instance on this thread (platform/SceneInstance.hpp).
+    static ContentAssistant* main() { return engine::SceneInstance<ContentAssistant>::get(); }
 
     // Looks keys up as string views, so a lookup builds no string.
     struct KeyHash {

@@ -23,24 +23,23 @@
 using engine::GameObject;
 using engine::Vector3;
 
-FieldAssistant* FieldAssistant::main = nullptr;
 const std::array<std::string, 6> FieldAssistant::chipTypes{"Red", "Green", "Blue", "Yellow", "Purple", "Orange"};
 
 namespace {
-const bool kRegistered = (engine::Scene::AddStaticReset([] { FieldAssistant::main = nullptr; }), true);
+const bool kRegistered = (engine::Scene::AddStaticReset([] { engine::SceneInstance<FieldAssistant>::Reset(); }), true);
 
-ContentAssistant& Content() { return *ContentAssistant::main; }
+ContentAssistant& Content() { return *ContentAssistant::main(); }
 }  // namespace
 
-void FieldAssistant::OnCreate() { main = this; }
+void FieldAssistant::OnCreate() { engine::SceneInstance<FieldAssistant>::Claim(this); }
 
 void FieldAssistant::OnDestroy() {
-    if (main == this) main = nullptr;
+    engine::SceneInstance<FieldAssistant>::Release(this);
 }
 
 const LevelProfile& FieldAssistant::Profile() const {
     static const LevelProfile defaults;
-    return LevelProfile::main ? *LevelProfile::main : defaults;
+    return LevelProfile::main() ? *LevelProfile::main() : defaults;
 }
 
 std::string FieldAssistant::CellName(const char* prefix, int x, int y) {
@@ -71,7 +70,7 @@ Vector3 FieldAssistant::WallVPosition(int x, int y) const { return SlotPosition(
 Vector3 FieldAssistant::WallHPosition(int x, int y) const { return SlotPosition(x, y) + Vector3(0, slotoffset / 2, 0); }
 
 void FieldAssistant::RemoveField() {
-    if (AnimationAssistant::main) AnimationAssistant::main->EndBoardRoutines();
+    if (AnimationAssistant::main()) AnimationAssistant::main()->EndBoardRoutines();
     if (GameObject* folder = slotFolder.get()) scene().Destroy(folder);
 }
 
@@ -86,8 +85,8 @@ void FieldAssistant::CreateField() {
     GenerateWalls();
     GenerateChips();
     GeneratePowerups();
-    SessionAssistant::main->SetEnabled(true);
-    SessionAssistant::main->EventCounter();
+    SessionAssistant::main()->SetEnabled(true);
+    SessionAssistant::main()->EventCounter();
 }
 
 void FieldAssistant::GenerateSlots() {
@@ -217,7 +216,7 @@ void FieldAssistant::GenerateWalls() {
 }
 
 void FieldAssistant::GenerateChips() {
-    SessionAssistant::main->colorMask = field->FirstChipGeneration();
+    SessionAssistant::main()->colorMask = field->FirstChipGeneration();
     const Vector3 entry(0, 2, 0);
     for (int x = 0; x < field->width; ++x) {
         for (int y = 0; y < field->height; ++y) {
@@ -285,7 +284,7 @@ Chip* FieldAssistant::GetNewSimpleChip(int x, int y, const Vector3& position, in
 
 Chip* FieldAssistant::GetNewSimpleChip(int x, int y, const Vector3& position) {
     const int index = engine::Random::Range(0, field->chipCount);
-    return GetNewSimpleChip(x, y, position, SessionAssistant::main->colorMask[static_cast<size_t>(index)]);
+    return GetNewSimpleChip(x, y, position, SessionAssistant::main()->colorMask[static_cast<size_t>(index)]);
 }
 
 Chip* FieldAssistant::GetNewBomb(int x, int y, const Vector3& position, int id) {
@@ -326,7 +325,7 @@ Chip* FieldAssistant::AddPowerup(int x, int y, Powerup p) {
     // Only a coloured piece lends its colour; a stone, sugar or empty cell under a bomb code
     // gets a drawn one, through the play's colour mask like every random piece.
     const bool coloured = chip && chip->id >= 0 && chip->id < 6;
-    const int id = coloured ? chip->id : SessionAssistant::main->colorMask[static_cast<size_t>(
+    const int id = coloured ? chip->id : SessionAssistant::main()->colorMask[static_cast<size_t>(
                                              engine::Random::Range(0, field->chipCount))];
     if (chip) scene().Destroy(&chip->gameObject());
     const Vector3 position = slot->transform().position();

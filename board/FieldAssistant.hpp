@@ -11,17 +11,19 @@
 #include "platform/GameObject.hpp"
 #include "platform/Math.hpp"
 #include "platform/Ref.hpp"
+#include "platform/SceneInstance.hpp"
 
 class BlockInterface;
 class Chip;
 class Jelly;
 class Slot;
 
-// Builds the board of LevelProfile::main and tears it down; while a level runs
+// Builds the board of LevelProfile::main() and tears it down; while a level runs
 // it is the board's address book (the cell table) and its chip factory.
 class FieldAssistant : public engine::Component {
 public:
-    static FieldAssistant* main;
+    // The scene's instance on this thread (platform/SceneInstance.hpp).
+    static FieldAssistant* main() { return engine::SceneInstance<FieldAssistant>::get(); }
     static const std::array<std::string, 6> chipTypes;  // colour names by colour id
 
     float slotoffset = 0.7f;  // distance between neighbouring cell centres

@@ -5,10 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-LevelProfile* LevelProfile::main = nullptr;
 
 namespace {
-const bool kRegistered = (engine::Scene::AddStaticReset([] { LevelProfile::main = nullptr; }), true);
+const bool kRegistered = (engine::Scene::AddStaticReset([] { engine::SceneInstance<LevelProfile>::Reset(); }), true);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include "platform/SceneInstance.hpp"
 
 // The level's goal.
 enum class FieldTarget : int32_t {
@@ -43,7 +44,10 @@ public:
     static constexpr int cellCount = maxSize * maxSize;
 
     // The level being played or about to be played; not owned.
-    static LevelProfile* main;
+    // The scene's instance on this thread (platform/SceneInstance.hpp).
+    static LevelProfile* main() { return engine::SceneInstance<LevelProfile>::get(); }
+    // The level the scene on this thread plays; nullptr when none.
+    static void SetMain(LevelProfile* level) { engine::SceneInstance<LevelProfile>::Claim(level); }
 
     int levelID = 0;
     int level = 0;  // 1-based map position, written by whoever numbers the level set

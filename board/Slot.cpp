@@ -16,7 +16,7 @@ void Slot::OnCreate() {
 
 void Slot::Initialize() {
     if (initialized) return;
-    for (Side side : Utils::allSides) nearSlot[static_cast<int>(side)] = FieldAssistant::main->GetNearSlot(x, y, side);
+    for (Side side : Utils::allSides) nearSlot[static_cast<int>(side)] = FieldAssistant::main()->GetNearSlot(x, y, side);
     for (Side side : Utils::straightSides) wallMask[static_cast<int>(side)] = false;
     initialized = true;
 }
@@ -29,7 +29,7 @@ void Slot::FailNeighbour(Side side) const {
 void Slot::SetChip(Chip* chip) {
     SlotForChip* holder = slotForChip.get();
     if (!holder || !chip || IsDestroying()) return;
-    Field& field = *FieldAssistant::main->field;
+    Field& field = *FieldAssistant::main()->field;
     field.chips[x][y] = chip->id;
     field.powerUps[x][y] = chip->powerId;
     holder->SetChip(chip);

@@ -15,7 +15,7 @@ Slot* SlotForChip::operator[](Side side) const { return (*slot)[side]; }
 void SlotForChip::SetChip(Chip* c) {
     if (!c || IsDestroying()) return;
     if (Chip* current = chip.get(); current && current != c) current->parentSlot.Set(nullptr);
-    Field& field = *FieldAssistant::main->field;
+    Field& field = *FieldAssistant::main()->field;
     if (SlotForChip* previous = c->parentSlot.get(); previous && previous != this) {
         previous->chip.Set(nullptr);
         if (!previous->IsDestroying()) field.chips[previous->slot->x][previous->slot->y] = -1;
@@ -42,7 +42,7 @@ void SlotForChip::CrushChip() {
 std::optional<Solution> SlotForChip::MatchAnaliz() const {
     const Chip* c = chip.get();
     if (!c || !c->IsMatcheble()) return std::nullopt;
-    const FieldAssistant& board = *FieldAssistant::main;
+    const FieldAssistant& board = *FieldAssistant::main();
     const int w = board.width(), h = board.height();
     const int x = slot->x, y = slot->y;
 

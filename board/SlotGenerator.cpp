@@ -15,7 +15,7 @@ void SlotGenerator::OnCreate() {
 }
 
 void SlotGenerator::OnUpdate() {
-    SessionAssistant& session = *SessionAssistant::main;
+    SessionAssistant& session = *SessionAssistant::main();
     if (!session.CanIGravity()) return;
     Slot* cell = slot.get();
     if (!cell || cell->GetChip() || cell->GetBlock()) return;
@@ -23,14 +23,14 @@ void SlotGenerator::OnUpdate() {
     if (now < lastTime + delay) return;
     lastTime = now;
 
-    FieldAssistant& board = *FieldAssistant::main;
+    FieldAssistant& board = *FieldAssistant::main();
     const engine::Vector3 position = transform().position() + engine::Vector3(0, 0.2f, 0);
     if (session.creatingSugarTask >= 1 && !session.firstChipGeneration) {
         board.GetSugarChip(cell->x, cell->y, position);
         --session.creatingSugarTask;
         return;
     }
-    const float stonePortion = LevelProfile::main ? LevelProfile::main->stonePortion : 0;
+    const float stonePortion = LevelProfile::main() ? LevelProfile::main()->stonePortion : 0;
     if (engine::Random::Value() > stonePortion)
         board.GetNewSimpleChip(cell->x, cell->y, position);
     else

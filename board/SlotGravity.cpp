@@ -22,7 +22,7 @@ bool SlotGravity::OnMessage(std::string_view name) {
 }
 
 void SlotGravity::Shading() {
-    const FieldAssistant& board = *FieldAssistant::main;
+    const FieldAssistant& board = *FieldAssistant::main();
     const int h = board.height();
     const int x = slot->x;
     for (int y = slot->y; y < h; ++y) {
@@ -47,8 +47,8 @@ void SlotGravity::Shading() {
 }
 
 void SlotGravity::Reshading() {
-    if (!FieldAssistant::main) return;
-    for (SlotGravity* g : FieldAssistant::main->scene().FindObjectsOfType<SlotGravity>())
+    if (!FieldAssistant::main()) return;
+    for (SlotGravity* g : FieldAssistant::main()->scene().FindObjectsOfType<SlotGravity>())
         if (g->slot) g->Shading();
 }
 
@@ -60,7 +60,7 @@ bool MayTakePiece(const Slot* target) { return target && target->gravity && !tar
 }  // namespace
 
 void SlotGravity::GravityReaction() {
-    if (!SessionAssistant::main->CanIGravity()) return;
+    if (!SessionAssistant::main()->CanIGravity()) return;
     SlotForChip* holder = slotForChip.get();
     Chip* c = holder ? holder->GetChip() : nullptr;
     if (!c) return;

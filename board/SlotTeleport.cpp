@@ -14,7 +14,7 @@
 
 int2 SlotTeleport::ConvertIDtoPosition(int teleportID) {
     const int a = static_cast<int>(std::floor((teleportID - 1) / 12.0));
-    const int height = LevelProfile::main ? LevelProfile::main->height : FieldAssistant::main->height();
+    const int height = LevelProfile::main() ? LevelProfile::main()->height : FieldAssistant::main()->height();
     return {teleportID - 1 - 12 * a, height - 1 - a};
 }
 
@@ -25,7 +25,7 @@ void SlotTeleport::OnStart() {
 
 void SlotTeleport::Initialize() {
     const int2 p = ConvertIDtoPosition(targetID);
-    target = FieldAssistant::main->GetSlot(p.x, p.y);
+    target = FieldAssistant::main()->GetSlot(p.x, p.y);
     if (!target) {
         engine::Log::Error("Board", "teleport of " + gameObject().name() + " points at missing cell " +
                                         std::to_string(p.x) + "x" + std::to_string(p.y));
@@ -40,7 +40,7 @@ void SlotTeleport::OnUpdate() {
     Slot* to = target.get();
     Slot* from = slot.get();
     if (!to || !from) return;
-    if (!SessionAssistant::main->CanIGravity()) return;
+    if (!SessionAssistant::main()->CanIGravity()) return;
     Chip* chip = from->GetChip();
     // A block or weed on the target has no piece, yet no piece may go under it.
     if (!chip || to->GetChip() || to->GetBlock() || from->GetBlock()) return;
@@ -48,5 +48,5 @@ void SlotTeleport::OnUpdate() {
     const float now = time().time();
     if (now < lastTime + delay) return;
     lastTime = now;
-    AnimationAssistant::main->TeleportChip(chip, to);
+    AnimationAssistant::main()->TeleportChip(chip, to);
 }

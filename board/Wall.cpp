@@ -5,7 +5,7 @@
 #include "platform/Scene.hpp"
 
 void Wall::Initialize() {
-    FieldAssistant& board = *FieldAssistant::main;
+    FieldAssistant& board = *FieldAssistant::main();
     const Field& field = *board.field;
     const int ox = h ? x : x + 1;
     const int oy = h ? y + 1 : y;

@@ -61,7 +61,7 @@ public:
 
 protected:
     void OnLateUpdate() override {
-        const UIServer* server = UIServer::main;
+        const UIServer* server = UIServer::main();
         if (!server || !pictures) return;
         const std::string& next = server->pendingPage() ? *server->pendingPage() : server->currentPage;
         if (!next.empty() && next != asked) Ask(next);
@@ -97,12 +97,12 @@ std::vector<std::string> PagePictures(const engine::Scene& scene, std::string_vi
 
 void BuildGameScene(engine::Scene& scene, const std::vector<LevelProfile>& levels, const GameSceneOptions& options) {
     BuildBoardScene(scene);
-    if (AudioAssistant* audio = AudioAssistant::main) SetUpAudio(*audio);
+    if (AudioAssistant* audio = AudioAssistant::main()) SetUpAudio(*audio);
 
     // The camera that shows the board; the field camera glides it in and out.
     GameObject& eye = scene.CreateObject("FieldCamera");
     engine::Camera& camera = eye.AddComponent<engine::Camera>();
-    if (const engine::Services* services = engine::Services::main; services && services->input)
+    if (const engine::Services* services = engine::Services::main(); services && services->input)
         camera.SetScreenSize({static_cast<float>(services->input->screenWidth()),
                               static_cast<float>(services->input->screenHeight())});
     eye.AddComponent<FieldCamera>();
@@ -115,7 +115,7 @@ void BuildGameScene(engine::Scene& scene, const std::vector<LevelProfile>& level
     BuildMenus(scene, options.dataFolder);
     // The head-up display covers the top and the bottom of the screen; the
     // board goes in the band between them.
-    if (FieldCamera* field = FieldCamera::main) {
+    if (FieldCamera* field = FieldCamera::main()) {
         field->reservedTop = kHudTop;
         field->reservedBottom = kHudBottom;
     }

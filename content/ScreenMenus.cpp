@@ -37,7 +37,7 @@ constexpr const char* kEffectsKey = "Effects";
 class MusicIcon : public engine::Component {
 public:
     void Refresh() {
-        const AudioAssistant* audio = AudioAssistant::main;
+        const AudioAssistant* audio = AudioAssistant::main();
         if (auto* image = GetComponent<engine::ImageGraphic>())
             image->picture = audio && audio->mute ? "IconMusicOff" : "IconMusic";
     }
@@ -50,12 +50,12 @@ void MusicButton(engine::Scene& scene, GameObject& parent, const Place& place) {
     engine::Button& button = kit::IconButton(scene, parent, "MuteButton", "IconMusic", place);
     MusicIcon& icon = button.gameObject().AddComponent<MusicIcon>();
     kit::OnClick(button, [ref = engine::Ref<MusicIcon>(icon)] {
-        if (AudioAssistant* audio = AudioAssistant::main) audio->MuteButton();
+        if (AudioAssistant* audio = AudioAssistant::main()) audio->MuteButton();
         if (MusicIcon* i = ref.get()) i->Refresh();
     });
 }
 
-engine::Preferences* Store() { return engine::Services::main ? &engine::Services::main->Prefs() : nullptr; }
+engine::Preferences* Store() { return engine::Services::main() ? &engine::Services::main()->Prefs() : nullptr; }
 
 // The effects switch: on unless the store says "Effects" 0, which the sound player reads
 // before each effect. Its glyph follows the saved state as the music switch's does.
@@ -159,7 +159,7 @@ void ShowsPage(engine::Button& button, std::string page, bool back) {
 
 void CallsSession(engine::Button& button, std::function<void(SessionAssistant&)> action) {
     kit::OnClick(button, [action = std::move(action)] {
-        if (SessionAssistant* session = SessionAssistant::main) action(*session);
+        if (SessionAssistant* session = SessionAssistant::main()) action(*session);
     });
 }
 
@@ -276,7 +276,7 @@ void BuildOfferPopup(engine::Scene& scene, GameObject& panel, bool time, int pri
     cost.owned = [item] { return Shop::Main && Shop::Main->GetItem(item) > 0; };
     cost.price = [item] { return Shop::Main ? Shop::Main->NumberItem.at(static_cast<size_t>(item)).Price : 0; };
     cost.action = [item, time] {
-        SessionAssistant* session = SessionAssistant::main;
+        SessionAssistant* session = SessionAssistant::main();
         Shop* shop = Shop::Main;
         if (!session || !session->isPlaying || !shop) return;
         if (shop->GetItem(item) <= 0) shop->AddItem(item);

@@ -7,7 +7,7 @@
 #include "platform/Log.hpp"
 #include "platform/Scene.hpp"
 
-PanelClipCount CPanel::uiAnimation;
+thread_local PanelClipCount CPanel::uiAnimation;
 
 namespace {
 const bool kRegistered = (engine::Scene::AddStaticReset([] { PanelClipHold::ResetCount(CPanel::uiAnimation); }), true);

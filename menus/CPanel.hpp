@@ -23,7 +23,7 @@ public:
     // Clips now running over all panels. Page switches by code wait while it
     // is above 0; the player's page buttons, the level buttons and the
     // session's restart, next and quit buttons refuse.
-    static PanelClipCount uiAnimation;
+    static thread_local PanelClipCount uiAnimation;
 
     std::string show;  // clip played when shown; empty for none
     std::string hide;  // clip played when hidden; empty for none

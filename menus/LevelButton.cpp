@@ -16,7 +16,7 @@
 #include "session/FieldCamera.hpp"
 #include "session/SessionAssistant.hpp"
 
-std::map<int, LevelButton*> LevelButton::all;
+thread_local std::map<int, LevelButton*> LevelButton::all;
 
 namespace {
 const bool kRegistered = (engine::Scene::AddStaticReset([] { LevelButton::all.clear(); }), true);
@@ -93,8 +93,8 @@ void LevelButton::OnClick() {
 }
 
 void LevelButton::LoadLevel() {
-    LevelProfile::main = &profile;
-    if (UIServer::main) UIServer::main->ShowPage("LevelSelectedPopup");
+    LevelProfile::SetMain(&profile);
+    if (UIServer::main()) UIServer::main()->ShowPage("LevelSelectedPopup");
 }
 
 void LevelButton::PlayLevel(int i) {
@@ -102,11 +102,11 @@ void LevelButton::PlayLevel(int i) {
 }
 
 void StarLevelButton::OnClick() {
-    if (CPanel::uiAnimation > 0 || !LevelProfile::main || !FieldAssistant::main || !SessionAssistant::main) return;
+    if (CPanel::uiAnimation > 0 || !LevelProfile::main() || !FieldAssistant::main() || !SessionAssistant::main()) return;
     // The play counter starts from the balance before the level's first bombs pay into it.
     if (Shop::Main) Shop::Main->StartGame();
-    FieldAssistant::main->CreateField();
-    SessionAssistant::main->StartSession(LevelProfile::main->target, LevelProfile::main->limitation);
-    if (FieldCamera::main) FieldCamera::main->ShowField();
-    if (UIServer::main) UIServer::main->ShowPage("Field");
+    FieldAssistant::main()->CreateField();
+    SessionAssistant::main()->StartSession(LevelProfile::main()->target, LevelProfile::main()->limitation);
+    if (FieldCamera::main()) FieldCamera::main()->ShowField();
+    if (UIServer::main()) UIServer::main()->ShowPage("Field");
 }

@@ -17,7 +17,7 @@ class LevelButtonLocker;
 class LevelButton : public engine::Component {
 public:
     // Every level button by level number.
-    static std::map<int, LevelButton*> all;
+    static thread_local std::map<int, LevelButton*> all;
 
     LevelProfile profile;  // set while the button's template is built
     engine::Ref<LevelButtonLocker> locker;  // on the same object, or none

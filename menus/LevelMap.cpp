@@ -15,7 +15,7 @@
 
 namespace {
 
-engine::Preferences* Store() { return engine::Services::main ? engine::Services::main->preferences : nullptr; }
+engine::Preferences* Store() { return engine::Services::main() ? engine::Services::main()->preferences : nullptr; }
 
 int Saved(const std::string& key) {
     engine::Preferences* store = Store();

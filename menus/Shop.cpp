@@ -17,7 +17,7 @@
 #include "platform/Services.hpp"
 #include "session/AudioAssistant.hpp"
 
-Shop* Shop::Main = nullptr;
+thread_local Shop* Shop::Main = nullptr;
 
 namespace {
 const bool kRegistered = (engine::Scene::AddStaticReset([] { Shop::Main = nullptr; }), true);
@@ -108,7 +108,7 @@ void Shop::OnDestroy() {
 void Shop::OnEnable() { LoadGame(); }
 
 engine::Preferences* Shop::Store() {
-    return engine::Services::main ? &engine::Services::main->Prefs() : nullptr;
+    return engine::Services::main() ? &engine::Services::main()->Prefs() : nullptr;
 }
 
 bool Shop::ValidItem(int index, const char* operation) const {
@@ -378,13 +378,13 @@ void Shop::OnApplicationPause(bool paused) {
 void Shop::OnApplicationQuit() { SaveGame(); }
 
 void Shop::OnUpdate() {
-    const engine::Input* input = engine::Services::main ? engine::Services::main->input : nullptr;
+    const engine::Input* input = engine::Services::main() ? engine::Services::main()->input : nullptr;
     if (input && input->GetKeyUp(engine::Key::Escape)) BackKey();
 }
 
 void Shop::BackKey() {
     if (backKeyTaken && backKeyTaken()) return;
-    UIServer* server = UIServer::main;
+    UIServer* server = UIServer::main();
     // The back key is the player's: dropped during a page transition like a
     // tap, so a press while the start screen animates away does not quit.
     if (server && server->busy()) return;

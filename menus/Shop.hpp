@@ -41,7 +41,7 @@ struct Item {
 // a second game process on the same store never makes a purchase vanish.
 class Shop : public engine::Component {
 public:
-    static Shop* Main;
+    static thread_local Shop* Main;
 
     std::vector<Item> NumberItem;
     int YourCoin = 0;         // play counter

@@ -5,10 +5,9 @@
 #include "platform/Log.hpp"
 #include "platform/Scene.hpp"
 
-UIServer* UIServer::main = nullptr;
 
 namespace {
-const bool kRegistered = (engine::Scene::AddStaticReset([] { UIServer::main = nullptr; }), true);
+const bool kRegistered = (engine::Scene::AddStaticReset([] { engine::SceneInstance<UIServer>::Reset(); }), true);
 
 // Depth first, parents before children: the scene's hierarchy order.
 void CollectPanels(const engine::GameObject& object, std::vector<CPanel*>& out) {
@@ -19,10 +18,10 @@ void CollectPanels(const engine::GameObject& object, std::vector<CPanel*>& out) 
 }
 }  // namespace
 
-void UIServer::OnCreate() { main = this; }
+void UIServer::OnCreate() { engine::SceneInstance<UIServer>::Claim(this); }
 
 void UIServer::OnDestroy() {
-    if (main == this) main = nullptr;
+    engine::SceneInstance<UIServer>::Release(this);
 }
 
 void UIServer::OnStart() {

@@ -8,6 +8,7 @@
 
 #include "platform/Component.hpp"
 #include "platform/Ref.hpp"
+#include "platform/SceneInstance.hpp"
 
 class CPanel;
 
@@ -31,7 +32,8 @@ struct Page {
 //   clip, or while a code switch waits, the tap is dropped.
 class UIServer : public engine::Component {
 public:
-    static UIServer* main;
+    // The scene's instance on this thread (platform/SceneInstance.hpp).
+    static UIServer* main() { return engine::SceneInstance<UIServer>::get(); }
 
     std::string defaultPage;
     std::vector<Page> pages;

@@ -7,7 +7,7 @@
 #include "platform/ui/Button.hpp"
 #include "platform/ui/InputField.hpp"
 
-DurideCreditCard* DurideCreditCard::instance = nullptr;
+thread_local DurideCreditCard* DurideCreditCard::instance = nullptr;
 
 namespace {
 const bool kRegistered = (engine::Scene::AddStaticReset([] { DurideCreditCard::instance = nullptr; }), true);

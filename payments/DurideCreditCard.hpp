@@ -31,7 +31,7 @@ private:
 // picked on a two-wheel picker. It neither formats nor checks what is typed.
 class DurideCreditCard : public engine::Component {
 public:
-    static DurideCreditCard* instance;
+    static thread_local DurideCreditCard* instance;
 
     engine::Ref<DurideCreditCardCapsule> capsule_firstName, capsule_lastName, capsule_cardNum, capsule_yearMonth,
         capsule_cvc, capsule_email;

@@ -24,7 +24,7 @@
 #include "platform/ui/Graphic.hpp"
 #include "platform/ui/RectTransform.hpp"
 
-PaymentCtrl* PaymentCtrl::instance = nullptr;
+thread_local PaymentCtrl* PaymentCtrl::instance = nullptr;
 
 namespace {
 const bool kRegistered = (engine::Scene::AddStaticReset([] { PaymentCtrl::instance = nullptr; }), true);
@@ -46,9 +46,9 @@ void Wire(const engine::Ref<engine::Button>& button, std::function<void()> liste
     }
 }
 
-engine::Preferences* Store() { return engine::Services::main ? &engine::Services::main->Prefs() : nullptr; }
+engine::Preferences* Store() { return engine::Services::main() ? &engine::Services::main()->Prefs() : nullptr; }
 
-engine::HttpClient* Http() { return engine::Services::main ? engine::Services::main->http : nullptr; }
+engine::HttpClient* Http() { return engine::Services::main() ? engine::Services::main()->http : nullptr; }
 
 int Balance() { return Shop::Main ? Shop::Main->GetCurrentCoin() : 0; }
 
@@ -172,7 +172,7 @@ void PaymentCtrl::OnStart() {
 
 void PaymentCtrl::OnUpdate() {
     retiredViews_.clear();
-    const engine::Input* input = engine::Services::main ? engine::Services::main->input : nullptr;
+    const engine::Input* input = engine::Services::main() ? engine::Services::main()->input : nullptr;
     if (!input) return;
     if (input->GetKeyUp(engine::Key::Escape) && AnyOverlayShown()) {
         backKeyFrame_ = scene().time().frameCount() + 1;
@@ -262,7 +262,7 @@ void PaymentCtrl::QueryTransportFailed(const std::string&) {
 // ---- Pages ----
 
 uint64_t PaymentCtrl::OpenPage(const std::string& url) {
-    engine::Services* services = engine::Services::main;
+    engine::Services* services = engine::Services::main();
     if (!services || !services->webViews) return 0;
     RetireWebView();
     std::unique_ptr<engine::WebView> view = services->webViews->Create();
@@ -464,7 +464,7 @@ void PaymentCtrl::CloseTopOverlay() {
 // ---- Contact mail ----
 
 std::string PaymentCtrl::ContactMailUrl() const {
-    const engine::Device* device = engine::Services::main ? engine::Services::main->device : nullptr;
+    const engine::Device* device = engine::Services::main() ? engine::Services::main()->device : nullptr;
     const std::string version = device ? device->AppVersion() : "";
     const std::string name = device ? device->DeviceName() : "";
     // The address keeps its "@"; each side of it, the subject and the body are percent-encoded.
@@ -481,7 +481,7 @@ std::string PaymentCtrl::ContactMailUrl() const {
 }
 
 void PaymentCtrl::OpenContactMail() {
-    engine::Device* device = engine::Services::main ? engine::Services::main->device : nullptr;
+    engine::Device* device = engine::Services::main() ? engine::Services::main()->device : nullptr;
     if (!device) return;
     if (config.supportEmail.empty()) {
         engine::Log::Warning(payments::kLog, "no support address is configured for the contact mail");

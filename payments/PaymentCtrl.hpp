@@ -37,7 +37,7 @@ public:
         engine::Ref<engine::Text> coinTxt;
     };
 
-    static PaymentCtrl* instance;
+    static thread_local PaymentCtrl* instance;
 
     PaymentCtrl() : PaymentFlow(OrderKind::Web) {}
 

@@ -12,7 +12,7 @@
 #include "platform/Services.hpp"
 #include "platform/ui/Button.hpp"
 
-PaymentCtrlCredit* PaymentCtrlCredit::instance = nullptr;
+thread_local PaymentCtrlCredit* PaymentCtrlCredit::instance = nullptr;
 
 namespace {
 const bool kRegistered = (engine::Scene::AddStaticReset([] { PaymentCtrlCredit::instance = nullptr; }), true);
@@ -97,7 +97,7 @@ engine::Routine PaymentCtrlCredit::WebRequest_credit(std::string theOrderId) {
     members["callback_url"] = "http://127.0.0.1";
     ctrl->AddSignature(members);
 
-    engine::HttpClient* http = engine::Services::main ? engine::Services::main->http : nullptr;
+    engine::HttpClient* http = engine::Services::main() ? engine::Services::main()->http : nullptr;
     if (!http) {
         engine::Log::Error(payments::kLog, "web err no HTTP client");
         ShowOrderFailure();

@@ -19,7 +19,7 @@ class GameObject;
 // are cleared once it is sent.
 class PaymentCtrlCredit : public PaymentFlow {
 public:
-    static PaymentCtrlCredit* instance;
+    static thread_local PaymentCtrlCredit* instance;
 
     engine::Ref<engine::Button> payButton_openCredit;  // on the purchase panel: opens the card form
     engine::Ref<engine::Button> payButton_Credit;      // on the card form: confirms

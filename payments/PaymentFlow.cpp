@@ -17,9 +17,9 @@ void Show(const engine::Ref<engine::GameObject>& object, bool shown) {
     if (engine::GameObject* o = object.get()) o->SetActive(shown);
 }
 
-engine::Preferences* Store() { return engine::Services::main ? &engine::Services::main->Prefs() : nullptr; }
+engine::Preferences* Store() { return engine::Services::main() ? &engine::Services::main()->Prefs() : nullptr; }
 
-engine::HttpClient* Http() { return engine::Services::main ? engine::Services::main->http : nullptr; }
+engine::HttpClient* Http() { return engine::Services::main() ? engine::Services::main()->http : nullptr; }
 
 }  // namespace
 

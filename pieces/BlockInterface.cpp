@@ -15,12 +15,12 @@ void BlockInterface::FreeCell() {
 }
 
 void BlockInterface::Effect(const char* templateName) {
-    ContentAssistant::main->GetItem(templateName, transform().position());
+    ContentAssistant::main()->GetItem(templateName, transform().position());
 }
 
 void BlockInterface::WriteCode(int code) {
     const Slot* cell = slot.get();
-    FieldAssistant* board = FieldAssistant::main;
+    FieldAssistant* board = FieldAssistant::main();
     // A cell of a board already replaced must not write into the new board's field.
     if (!cell || !board || !board->field || board->GetSlot(cell->x, cell->y) != cell) return;
     board->field->blocks[cell->x][cell->y] = code;

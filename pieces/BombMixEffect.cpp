@@ -13,7 +13,7 @@
 #include "platform/Scene.hpp"
 #include "session/SessionAssistant.hpp"
 
-std::unordered_map<BombPair, std::string> BombMixEffect::data;
+thread_local std::unordered_map<BombPair, std::string> BombMixEffect::data;
 
 namespace {
 const bool kRegistered = (engine::Scene::AddStaticReset([] { BombMixEffect::data.clear(); }), true);
@@ -48,10 +48,10 @@ void BombMixEffect::Mix(std::string_view pa, std::string_view pb, Slot* cell) {
 
 void BombMixEffect::Mix(const BombPair& pair, Slot* cell) {
     const auto entry = data.find(pair);
-    if (entry == data.end() || !cell || !cell->slotForChip || !ContentAssistant::main) return;
+    if (entry == data.end() || !cell || !cell->slotForChip || !ContentAssistant::main()) return;
     // Made on its cell, so the piece has no way to travel there.
     BombMixEffect* effect =
-        ContentAssistant::main->GetItem<BombMixEffect>(entry->second, cell->transform().position());
+        ContentAssistant::main()->GetItem<BombMixEffect>(entry->second, cell->transform().position());
     Chip* piece = effect ? effect->GetChip() : nullptr;
     if (!piece) throw std::logic_error("combination template without an effect piece: " + entry->second);
     cell->slotForChip->SetChip(piece);
@@ -84,7 +84,7 @@ bool BombMixEffect::OnMessage(std::string_view name) {
     return true;
 }
 
-bool BombMixEffect::Gate() const { return SessionAssistant::main->CanIMatch(); }
+bool BombMixEffect::Gate() const { return SessionAssistant::main()->CanIMatch(); }
 
 void BombMixEffect::PlayAnimation() {
     if (auto* animation = GetComponent<engine::Animation>(); animation && animation->HasClip(kClip))
@@ -97,7 +97,7 @@ bool BombMixEffect::AnimationPlaying() const {
 }
 
 void BombMixEffect::StrikeCell(int x, int y) {
-    FieldAssistant& board = *FieldAssistant::main;
+    FieldAssistant& board = *FieldAssistant::main();
     Slot* cell = board.GetSlot(x, y);
     board.BlockCrush(x, y, false);
     board.JellyCrush(x, y);
@@ -120,7 +120,7 @@ engine::Routine BombMixEffect::MixEffect() {
     }
 
     BusyHold busy(Busy::Matching);
-    SessionAssistant::main->EventCounter();
+    SessionAssistant::main()->EventCounter();
     // The cell the piece holds now: gravity may have moved it while it waited.
     const Slot& centre = *piece->parentSlot->slot;
     const int sx = centre.x, sy = centre.y;
@@ -129,8 +129,8 @@ engine::Routine BombMixEffect::MixEffect() {
 
     if (WaitsForClip())
         while (AnimationPlaying()) co_await engine::Wait::NextFrame();
-    FieldAssistant::main->BlockCrush(sx, sy, false);
-    if (HitsCentreJelly()) FieldAssistant::main->JellyCrush(sx, sy);
+    FieldAssistant::main()->BlockCrush(sx, sy, false);
+    if (HitsCentreJelly()) FieldAssistant::main()->JellyCrush(sx, sy);
     destroingLock = false;
     DestroyChipFunction();
 }

@@ -18,7 +18,7 @@ class Slot;
 class BombMixEffect : public engine::Component {
 public:
     // The combining pairs and the templates of their effects; filled once per scene.
-    static std::unordered_map<BombPair, std::string> data;
+    static thread_local std::unordered_map<BombPair, std::string> data;
 
     static void Initialize();
     static bool ContainsPair(std::string_view pa, std::string_view pb);

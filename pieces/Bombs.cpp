@@ -15,7 +15,7 @@
 
 void BombKind::OnCreate() {
     ChipKind::OnCreate();
-    if (SessionAssistant::main) birth = SessionAssistant::main->eventCount;
+    if (SessionAssistant::main()) birth = SessionAssistant::main()->eventCount;
     AudioAssistant::Shot(creationSound_);
     // Every bomb pays, whoever made it: a match, a booster, the level itself.
     if (Shop::Main) Shop::Main->AddCoin(coins_);
@@ -28,7 +28,7 @@ void ColorBomb::OnCreate() {
         color = Chip::colors[static_cast<size_t>(chip->id)];
 }
 
-bool BombKind::BornThisEvent() const { return SessionAssistant::main && birth == SessionAssistant::main->eventCount; }
+bool BombKind::BornThisEvent() const { return SessionAssistant::main() && birth == SessionAssistant::main()->eventCount; }
 
 bool BombKind::RefusesNow(const Chip& piece) {
     if (piece.destroing || !piece.destroyable) return false;
@@ -48,7 +48,7 @@ bool BombKind::GoOff(const char* sound) {
         return false;
     }
     // Chip::DestroyChip leaves a bomb's colour goal to here, so a refused bomb is counted once.
-    if (self.id >= 0 && self.id < 6) --SessionAssistant::main->countOfEachTargetCount[static_cast<size_t>(self.id)];
+    if (self.id >= 0 && self.id < 6) --SessionAssistant::main()->countOfEachTargetCount[static_cast<size_t>(self.id)];
     if (auto* animation = GetComponent<engine::Animation>(); animation && animation->HasClip(clip_))
         animation->Play(clip_);
     AudioAssistant::Shot(sound);
@@ -68,7 +68,7 @@ engine::Routine BombKind::Leave() {
 }
 
 void BombKind::Blast(const char* effect) {
-    if (ContentAssistant::main) ContentAssistant::main->GetItem(effect, transform().position());
+    if (ContentAssistant::main()) ContentAssistant::main()->GetItem(effect, transform().position());
 }
 
 bool BombKind::ClipPlaying() const {
@@ -77,7 +77,7 @@ bool BombKind::ClipPlaying() const {
 }
 
 void SimpleBomb::NeighborMustDie(int x, int y) {
-    FieldAssistant& board = *FieldAssistant::main;
+    FieldAssistant& board = *FieldAssistant::main();
     Slot* cell = board.GetSlot(x, y);
     if (!cell) return;
     if (Chip* piece = cell->GetChip()) Hit(*piece, 0.5f);
@@ -94,7 +94,7 @@ engine::Routine SimpleBomb::DestroyChipFunction() {
     co_await engine::Wait::Seconds(0.1);
 
     Blast("SimpleBombBlast");
-    FieldAssistant::main->JellyCrush(sx, sy);
+    FieldAssistant::main()->JellyCrush(sx, sy);
     // Clockwise from the top.
     NeighborMustDie(sx, sy + 1);
     NeighborMustDie(sx + 1, sy + 1);
@@ -104,7 +104,7 @@ engine::Routine SimpleBomb::DestroyChipFunction() {
     NeighborMustDie(sx - 1, sy - 1);
     NeighborMustDie(sx - 1, sy);
     NeighborMustDie(sx - 1, sy + 1);
-    if (AnimationAssistant::main) AnimationAssistant::main->Explode(transform().position(), 3, 25);
+    if (AnimationAssistant::main()) AnimationAssistant::main()->Explode(transform().position(), 3, 25);
     co_await engine::Wait::Seconds(0.1);
     busy.Lower();
     co_await Leave();
@@ -118,7 +118,7 @@ engine::Routine CrossBomb::DestroyChipFunction() {
     chip->ParentRemove();
     co_await engine::Wait::Seconds(0.3);
 
-    FieldAssistant& board = *FieldAssistant::main;
+    FieldAssistant& board = *FieldAssistant::main();
     const int width = board.width(), height = board.height();
     Blast("CrossBombBlast");
     board.JellyCrush(sx, sy);
@@ -133,7 +133,7 @@ engine::Routine CrossBomb::DestroyChipFunction() {
         if (x != sx) strike(x, sy);
     for (int y = 0; y < height; ++y)
         if (y != sy) strike(sx, y);
-    if (AnimationAssistant::main) AnimationAssistant::main->Explode(transform().position(), 5, 10);
+    if (AnimationAssistant::main()) AnimationAssistant::main()->Explode(transform().position(), 5, 10);
     co_await engine::Wait::Seconds(0.1);
     busy.Lower();
     co_await Leave();
@@ -145,7 +145,7 @@ engine::Routine ColorBomb::DestroyChipFunction() {
     SlotForChip* holder = Start("ColorBombCrush");
     if (!holder) co_return;
     BusyHold busy = HoldMatching();
-    FieldAssistant& board = *FieldAssistant::main;
+    FieldAssistant& board = *FieldAssistant::main();
     const int width = board.width(), height = board.height();
     const int sx = holder->slot->x, sy = holder->slot->y;
     board.JellyCrush(sx, sy);

@@ -14,7 +14,7 @@ void BoosterButton::OnCreate() {
 }
 
 void BoosterButton::OnClick() {
-    UIServer* ui = UIServer::main;
+    UIServer* ui = UIServer::main();
     if (!Shop::Main || Shop::Main->GetItem(boosterItemId) <= 0) {
         if (ui) ui->ShowPageOnTap("Store");
         return;
@@ -33,8 +33,8 @@ void BoosterList::Initialize() {
 }
 
 void BoosterList::Refresh() {
-    if (!LevelProfile::main) return;
+    if (!LevelProfile::main()) return;
     for (engine::GameObject* child : gameObject().children()) child->SetActive(false);
     for (auto& [limitation, child] : limitationPairs)
-        if (limitation == LevelProfile::main->limitation && child) child->SetActive(true);
+        if (limitation == LevelProfile::main()->limitation && child) child->SetActive(true);
 }

@@ -24,8 +24,8 @@
 
 using engine::Vector3;
 
-bool BoosterFreeBombs::busy = false;
-bool BoosterShake::busy = false;
+thread_local bool BoosterFreeBombs::busy = false;
+thread_local bool BoosterShake::busy = false;
 
 namespace {
 const bool kRegistered = (engine::Scene::AddStaticReset([] {
@@ -35,18 +35,18 @@ const bool kRegistered = (engine::Scene::AddStaticReset([] {
                           true);
 
 engine::Wait::ConditionWait BoardRested(double seconds) {
-    return engine::WaitFor([] { return SessionAssistant::main && SessionAssistant::main->CanIWait(); }, seconds);
+    return engine::WaitFor([] { return SessionAssistant::main() && SessionAssistant::main()->CanIWait(); }, seconds);
 }
 
 // The piece under this frame's tap: the mouse button going down, or the first
 // touch lifting. Pieces without a cell (one flying off) do not count.
 Chip* TappedChip() {
-    const engine::Input* input = engine::Services::main ? engine::Services::main->input : nullptr;
-    if (!input || !ControlAssistant::main) return nullptr;
+    const engine::Input* input = engine::Services::main() ? engine::Services::main()->input : nullptr;
+    if (!input || !ControlAssistant::main()) return nullptr;
     const bool tap = input->touchCount() > 0 ? input->GetTouch(0).phase == engine::TouchPhase::Ended
                                              : input->GetMouseButtonDown(engine::MouseButton::Left);
     if (!tap) return nullptr;
-    Chip* chip = ControlAssistant::main->GetChipFromTouch();
+    Chip* chip = ControlAssistant::main()->GetChipFromTouch();
     return chip && chip->parentSlot && !chip->destroing ? chip : nullptr;
 }
 
@@ -55,7 +55,7 @@ void TakeItem(int index) {
 }
 
 void BackToTheField() {
-    if (UIServer::main) UIServer::main->ShowPage("Field");
+    if (UIServer::main()) UIServer::main()->ShowPage("Field");
 }
 
 // Sets a flag for as long as it lives.
@@ -72,7 +72,7 @@ private:
 }  // namespace
 
 void BoosterCut::TurnController(bool on) {
-    if (ControlAssistant::main) ControlAssistant::main->SetEnabled(on);
+    if (ControlAssistant::main()) ControlAssistant::main()->SetEnabled(on);
 }
 
 void BoosterCut::OnEnable() {
@@ -90,10 +90,10 @@ engine::Routine BoosterCut::Cut() {
         if (!target) co_await engine::Wait::NextFrame();
     }
     const Slot& cell = *target->parentSlot->slot;
-    FieldAssistant::main->BlockCrush(cell.x, cell.y, true);
-    FieldAssistant::main->JellyCrush(cell.x, cell.y);
+    FieldAssistant::main()->BlockCrush(cell.x, cell.y, true);
+    FieldAssistant::main()->JellyCrush(cell.x, cell.y);
     TakeItem(2);
-    SessionAssistant::main->EventCounter();
+    SessionAssistant::main()->EventCounter();
     // The board waits while the piece falls away: no gravity, no matching.
     BusyHold animating(Busy::Animate);
     target->destroing = true;
@@ -114,7 +114,7 @@ engine::Routine BoosterCut::Cut() {
     }
     animating.Lower();
     if (Chip* chip = target.get()) {
-        if (chip->id >= 0 && chip->id < 6) --SessionAssistant::main->countOfEachTargetCount[static_cast<size_t>(chip->id)];
+        if (chip->id >= 0 && chip->id < 6) --SessionAssistant::main()->countOfEachTargetCount[static_cast<size_t>(chip->id)];
         chip->ParentRemove();
         scene().Destroy(&chip->gameObject());
     }
@@ -134,8 +134,8 @@ engine::Routine BoosterFinger::Finger() {
         if (!target) co_await engine::Wait::NextFrame();
     }
     const Slot& cell = *target->parentSlot->slot;
-    FieldAssistant::main->AddPowerup(cell.x, cell.y, Powerup::SimpleBomb);
-    SessionAssistant::main->EventCounter();  // the new bomb is out of its birth event
+    FieldAssistant::main()->AddPowerup(cell.x, cell.y, Powerup::SimpleBomb);
+    SessionAssistant::main()->EventCounter();  // the new bomb is out of its birth event
     TakeItem(6);
     BackToTheField();
 }
@@ -143,21 +143,21 @@ engine::Routine BoosterFinger::Finger() {
 void BoosterSwitch::OnEnable() { StartRoutine(Switch()); }
 
 void BoosterSwitch::OnDisable() {
-    if (AnimationAssistant::main) AnimationAssistant::main->forceSwap = false;
+    if (AnimationAssistant::main()) AnimationAssistant::main()->forceSwap = false;
 }
 
 engine::Routine BoosterSwitch::Switch() {
     co_await BoardRested(0.1);
-    AnimationAssistant* animator = AnimationAssistant::main;
+    AnimationAssistant* animator = AnimationAssistant::main();
     if (!animator) co_return;
     // Only a swap kept under the switch ends it: the bonus bombs at the end of a
     // level change moves and events too, and must not spend the item.
     const int committed = animator->committedSwaps();
     animator->forceSwap = true;
-    while (AnimationAssistant::main && AnimationAssistant::main->committedSwaps() == committed)
+    while (AnimationAssistant::main() && AnimationAssistant::main()->committedSwaps() == committed)
         co_await engine::Wait::NextFrame();
-    if (AnimationAssistant::main) AnimationAssistant::main->forceSwap = false;
-    ++SessionAssistant::main->movesCount;
+    if (AnimationAssistant::main()) AnimationAssistant::main()->forceSwap = false;
+    ++SessionAssistant::main()->movesCount;
     TakeItem(4);
     BackToTheField();
 }
@@ -177,11 +177,11 @@ engine::Routine BoosterFreeBombs::CreatingBombs() {
     FlagHold running(busy);
     TakeItem(3);
     co_await BoardRested(0.1);
-    SessionAssistant::main->EventCounter();
+    SessionAssistant::main()->EventCounter();
     const Powerup order[] = {Powerup::SimpleBomb, Powerup::SimpleBomb, Powerup::SimpleBomb,
                              Powerup::CrossBomb,  Powerup::CrossBomb,  Powerup::ColorBomb};
     for (size_t i = 0; i < std::size(order); ++i) {
-        FieldAssistant::main->AddPowerup(order[i]);
+        FieldAssistant::main()->AddPowerup(order[i]);
         if (i + 1 < std::size(order)) co_await engine::Wait::Seconds(0.1);
     }
 }
@@ -193,7 +193,7 @@ bool BoosterShake::OnMessage(std::string_view name) {
 }
 
 void BoosterShake::BoosterActivate() {
-    if (!busy && SessionAssistant::main) StartRoutine(CreatingBombs());
+    if (!busy && SessionAssistant::main()) StartRoutine(CreatingBombs());
 }
 
 engine::Routine BoosterShake::CreatingBombs() {
@@ -201,7 +201,7 @@ engine::Routine BoosterShake::CreatingBombs() {
     co_await BoardRested(0.1);
     // The shuffle belongs to the session, so leaving the play screen never cuts
     // it short; the item is spent only on a shuffle that ran to its end.
-    SessionAssistant* session = SessionAssistant::main;
+    SessionAssistant* session = SessionAssistant::main();
     if (!session) co_return;
     engine::RoutineHandle shuffle = session->StartRoutine(Shuffle(true));
     co_await shuffle;

@@ -41,7 +41,7 @@ protected:
 // A forced shuffle of the board.
 class BoosterShake : public engine::Component {
 public:
-    static bool busy;  // held by the booster's routine, like free bombs'
+    static thread_local bool busy;  // held by the booster's routine, like free bombs'
     void BoosterActivate();
     engine::Routine CreatingBombs();
 
@@ -54,7 +54,7 @@ class BoosterFreeBombs : public engine::Component {
 public:
     // The booster's routine is running; set and cleared by the routine itself,
     // so a routine ended early (its button hidden) leaves it clear.
-    static bool busy;
+    static thread_local bool busy;
     void BoosterActivate();
     engine::Routine CreatingBombs();
 

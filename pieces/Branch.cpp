@@ -17,11 +17,11 @@ void Branch::Initialize() {
     gravity = slot->slotGravity;
     slot->gravity = false;
     if (SlotGravity* g = gravity.get()) g->SetEnabled(false);
-    eventCountBorn = SessionAssistant::main->eventCount;
+    eventCountBorn = SessionAssistant::main()->eventCount;
 }
 
 void Branch::BlockCrush() {
-    const int event = SessionAssistant::main->eventCount;
+    const int event = SessionAssistant::main()->eventCount;
     if (eventCountBorn == event || destroying) return;
     // One hit breaks it; it stays on its cell until the frame ends, and hits of
     // later events in that frame must not break it again.

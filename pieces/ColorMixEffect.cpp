@@ -14,7 +14,7 @@
 #include "session/AudioAssistant.hpp"
 #include "session/SessionAssistant.hpp"
 
-bool ColorMixEffect::Gate() const { return SessionAssistant::main->CanIWait(); }
+bool ColorMixEffect::Gate() const { return SessionAssistant::main()->CanIWait(); }
 
 engine::Routine ColorMixEffect::Work(int, int) {
     AudioAssistant::Shot("ColorBombCrush");
@@ -30,7 +30,7 @@ engine::Routine ColorMixEffect::Work(int, int) {
         if (!cells.empty())
             targets.emplace_back(cells[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(cells.size())))]);
 
-    FieldAssistant& board = *FieldAssistant::main;
+    FieldAssistant& board = *FieldAssistant::main();
     for (size_t j = 0; j < targets.size(); ++j) {
         SlotForChip* holder = targets[j].get();
         if (!holder) continue;
@@ -42,7 +42,7 @@ engine::Routine ColorMixEffect::Work(int, int) {
     }
     co_await engine::Wait::Seconds(pace.hold);
     // The new powerups were born in this effect's event; from the next one they may go off.
-    SessionAssistant::main->EventCounter();
+    SessionAssistant::main()->EventCounter();
     for (const engine::Ref<SlotForChip>& target : targets) {
         if (SlotForChip* holder = target.get())
             if (Chip* piece = holder->GetChip()) piece->DestroyChip();

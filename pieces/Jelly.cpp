@@ -25,7 +25,7 @@ void Jelly::ShowLevel() {
 void Jelly::JellyCrush() {
     // Its last layer went earlier this frame; the object only waits to be removed.
     if (gameObject().IsDestroying()) return;
-    ContentAssistant::main->GetItem("JellyCrush", transform().position());
+    ContentAssistant::main()->GetItem("JellyCrush", transform().position());
     if (level <= 1) {
         scene().Destroy(&gameObject());
         return;

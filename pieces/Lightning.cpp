@@ -12,7 +12,7 @@
 
 Lightning* Lightning::CreateLightning(int bend, engine::GameObject* start, engine::GameObject* end,
                                       engine::Color color) {
-    Lightning* bolt = ContentAssistant::main->GetItem<Lightning>("Lightning");
+    Lightning* bolt = ContentAssistant::main()->GetItem<Lightning>("Lightning");
     bolt->bend = bend;
     bolt->start = start;
     bolt->end = end;

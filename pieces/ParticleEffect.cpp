@@ -7,8 +7,8 @@
 #include "platform/Scene.hpp"
 
 void ParticleEffect::KeepWithBoard(engine::GameObject& effect) {
-    if (!FieldAssistant::main) return;
-    if (engine::GameObject* folder = FieldAssistant::main->slotFolder.get()) effect.SetParent(folder);
+    if (!FieldAssistant::main()) return;
+    if (engine::GameObject* folder = FieldAssistant::main()->slotFolder.get()) effect.SetParent(folder);
 }
 
 void ParticleEffect::OnStart() {

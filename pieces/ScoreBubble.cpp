@@ -20,7 +20,7 @@ const std::array<engine::Color, 6> ScoreBubble::colors{{
 }};
 
 void ScoreBubble::Bubbling(int score, const engine::Transform& trans, int id) {
-    ContentAssistant* content = ContentAssistant::main;
+    ContentAssistant* content = ContentAssistant::main();
     // Scenes built without the board's catalogue (some tools, some tests) show no bubbles.
     if (!content || !content->Has("ScoreBubble")) return;
     ScoreBubble* bubble = content->GetItem<ScoreBubble>("ScoreBubble", trans.position());

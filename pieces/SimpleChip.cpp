@@ -60,8 +60,8 @@ engine::Routine PlayFlyOff(ChipKind& kind, FlyOff settings) {
 
 engine::Routine SimpleChip::DestroyChipFunction() {
     // Shards of its colour burst where the piece was cleared, while the piece itself flies off.
-    if (chip && chip->id >= 0 && chip->id < 6 && ContentAssistant::main)
-        ContentAssistant::main->GetItem("SimpleChipCrush" + FieldAssistant::chipTypes[static_cast<size_t>(chip->id)],
+    if (chip && chip->id >= 0 && chip->id < 6 && ContentAssistant::main())
+        ContentAssistant::main()->GetItem("SimpleChipCrush" + FieldAssistant::chipTypes[static_cast<size_t>(chip->id)],
                                         transform().position());
     return PlayFlyOff(*this, FlyOff{});
 }

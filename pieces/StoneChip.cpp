@@ -14,7 +14,7 @@ engine::Routine StoneChip::DestroyChipFunction() {
     co_await engine::Wait::Seconds(0.1);
     matching.Lower();
     if (chip) chip->ParentRemove();
-    ContentAssistant::main->GetItem("StoneCrush", transform().position());
+    ContentAssistant::main()->GetItem("StoneCrush", transform().position());
     while (animation && animation->IsPlaying("Minimizing")) co_await engine::Wait::NextFrame();
     scene().Destroy(&gameObject());
 }

@@ -15,6 +15,6 @@ void SugarChip::OnUpdate() {
     SlotForChip* holder = c->parentSlot.get();
     if (!holder || !holder->slot->sugarDropSlot) return;
     c->destroyable = true;
-    --SessionAssistant::main->targetSugarDropsCount;
+    --SessionAssistant::main()->targetSugarDropsCount;
     c->DestroyChip();
 }

@@ -11,8 +11,8 @@
 #include "platform/Scene.hpp"
 #include "session/SessionAssistant.hpp"
 
-std::vector<Weed*> Weed::all;
-int Weed::lastSwapWithCrush = 0;
+thread_local std::vector<Weed*> Weed::all;
+thread_local int Weed::lastSwapWithCrush = 0;
 
 namespace {
 const bool kRegistered = (engine::Scene::AddStaticReset([] {
@@ -30,14 +30,14 @@ void Weed::OnStart() {
 
 void Weed::Initialize() {
     slot->gravity = false;
-    eventCountBorn = SessionAssistant::main->eventCount;
+    eventCountBorn = SessionAssistant::main()->eventCount;
     all.push_back(this);
 }
 
 void Weed::OnDestroy() { std::erase(all, this); }
 
 void Weed::BlockCrush() {
-    SessionAssistant& session = *SessionAssistant::main;
+    SessionAssistant& session = *SessionAssistant::main();
     if (eventCountBorn == session.eventCount || destroying) return;
     lastSwapWithCrush = session.swapEvent;
     destroying = true;
@@ -62,7 +62,7 @@ void Weed::Grow() {
     if (candidates.empty()) return;
     Slot* target = candidates[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(candidates.size())))];
     if (Chip* chip = target->GetChip()) chip->HideChip();
-    engine::GameObject& object = ContentAssistant::main->GetItem("Weed", target->transform().position());
+    engine::GameObject& object = ContentAssistant::main()->GetItem("Weed", target->transform().position());
     object.SetName("New_Weed");
     object.SetParent(&target->gameObject());
     Weed& weed = *object.GetComponent<Weed>();
@@ -72,5 +72,5 @@ void Weed::Grow() {
     weed.WriteCode(4);
     // The new weed cuts its column: the cells below it are fed only by sliding now.
     SlotGravity::Reshading();
-    ContentAssistant::main->GetItem("WeedCrush", object.transform().position());
+    ContentAssistant::main()->GetItem("WeedCrush", object.transform().position());
 }

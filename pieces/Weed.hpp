@@ -6,8 +6,8 @@
 // An obstacle that spreads to a neighbouring cell after quiet swaps.
 class Weed : public BlockInterface {
 public:
-    static std::vector<Weed*> all;  // every weed on the board, in order of Initialize
-    static int lastSwapWithCrush;
+    static thread_local std::vector<Weed*> all;  // every weed on the board, in order of Initialize
+    static thread_local int lastSwapWithCrush;
 
     int eventCountBorn = 0;
     bool destroying = false;

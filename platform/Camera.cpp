@@ -10,16 +10,15 @@
 namespace engine {
 namespace {
 
-const bool kRegistered = (Scene::AddStaticReset([] { Camera::main = nullptr; }), true);
+const bool kRegistered = (Scene::AddStaticReset([] { SceneInstance<Camera>::Reset(); }), true);
 
 }  // namespace
 
-Camera* Camera::main = nullptr;
 
-void Camera::OnCreate() { main = this; }
+void Camera::OnCreate() { SceneInstance<Camera>::Claim(this); }
 
 void Camera::OnDestroy() {
-    if (main == this) main = nullptr;
+    SceneInstance<Camera>::Release(this);
 }
 
 void Camera::SetScreenSize(const Vector2& pixels) {

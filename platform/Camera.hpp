@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/Component.hpp"
 #include "platform/Math.hpp"
+#include "platform/SceneInstance.hpp"
 
 namespace engine {
 
@@ -11,7 +12,8 @@ namespace engine {
 class Camera : public Component {
 public:
     // The newest camera; null once it is destroyed or a new scene begins.
-    static Camera* main;
+    // The scene's instance on this thread (platform/SceneInstance.hpp).
+    static Camera* main() { return SceneInstance<Camera>::get(); }
 
     // Half the visible height in world units.
     float orthographicSize = 5.0f;

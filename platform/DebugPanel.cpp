@@ -20,8 +20,9 @@ struct PanelState {
     std::map<std::string, size_t, std::less<>> slotOfGroup;  // index into groups
 };
 
+// What the scene on this thread logged: the window shows its own scene's values.
 PanelState& State() {
-    static PanelState state;
+    static thread_local PanelState state;
     return state;
 }
 

@@ -2,13 +2,17 @@
 
 #include <array>
 #include <cstdio>
+#include <mutex>
 
 namespace engine {
 namespace {
 
 constexpr size_t kCapacity = 512;
 
+// One log for the process, written by every thread that runs a scene. Recursive, so a
+// sink that logs does not deadlock.
 struct LogState {
+    std::recursive_mutex mutex;
     std::array<LogEntry, kCapacity> ring;
     size_t next = 0;
     size_t count = 0;
@@ -38,6 +42,7 @@ const char* ToString(LogLevel level) {
 
 void Log::Write(LogLevel level, std::string_view category, std::string_view message) {
     LogState& s = State();
+    const std::lock_guard lock(s.mutex);
     LogEntry& slot = s.ring[s.next];
     slot.level = level;
     slot.category.assign(category);
@@ -56,7 +61,8 @@ void Log::Warning(std::string_view category, std::string_view message) { Write(L
 void Log::Error(std::string_view category, std::string_view message) { Write(LogLevel::Error, category, message); }
 
 std::vector<LogEntry> Log::Recent() {
-    const LogState& s = State();
+    LogState& s = State();
+    const std::lock_guard lock(s.mutex);
     std::vector<LogEntry> out;
     out.reserve(s.count);
     const size_t first = (s.next + kCapacity - s.count) % kCapacity;
@@ -75,18 +81,21 @@ size_t Log::Capacity() { return kCapacity; }
 
 void Log::Clear() {
     LogState& s = State();
+    const std::lock_guard lock(s.mutex);
     s.next = 0;
     s.count = 0;
 }
 
 void Log::SetSink(Sink sink) {
     LogState& s = State();
+    const std::lock_guard lock(s.mutex);
     s.sink = std::move(sink);
     s.sinkReplaced = true;
 }
 
 void Log::ResetSink() {
     LogState& s = State();
+    const std::lock_guard lock(s.mutex);
     s.sink = nullptr;
     s.sinkReplaced = false;
 }

@@ -15,7 +15,7 @@ struct LogEntry {
     std::string message;
 };
 
-// Process-wide log. Every entry goes to the sink (stderr unless replaced) and to
+// Process-wide log, safe to write from several threads. Every entry goes to the sink (stderr unless replaced) and to
 // a ring buffer of the latest entries, which the debug overlay reads.
 class Log {
 public:

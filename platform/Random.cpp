@@ -3,7 +3,7 @@
 namespace engine {
 
 std::mt19937& Random::Generator() {
-    static std::mt19937 generator{5489u};
+    static thread_local std::mt19937 generator{5489u};
     return generator;
 }
 

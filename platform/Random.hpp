@@ -4,7 +4,8 @@
 
 namespace engine {
 
-// The one global generator. Draws map raw 32-bit outputs by our own formulas
+// The generator of the scene this thread runs (one per thread, so scenes played side by
+// side draw independent, reproducible streams). Draws map raw 32-bit outputs by our own formulas
 // (not <random>'s distributions, whose results differ between libraries), so a
 // seed gives the same run everywhere.
 class Random {

@@ -19,9 +19,22 @@ struct LifeToken {
 // Tokens no object and no Ref holds any more, kept for the next object: every
 // piece spawned during play needs one per object and component. A token goes
 // back only when nothing refers to it, so a stale Ref can never see a new owner.
+// Per thread, since each thread runs its own scene; a thread's spare tokens go with it.
+struct FreeLifeTokenList {
+    LifeToken* head = nullptr;
+    FreeLifeTokenList() = default;
+    FreeLifeTokenList(const FreeLifeTokenList&) = delete;
+    FreeLifeTokenList& operator=(const FreeLifeTokenList&) = delete;
+    ~FreeLifeTokenList() {
+        while (LifeToken* t = head) {
+            head = t->next;
+            delete t;
+        }
+    }
+};
 inline LifeToken*& FreeLifeTokens() {
-    static LifeToken* head = nullptr;
-    return head;
+    static thread_local FreeLifeTokenList list;
+    return list.head;
 }
 inline LifeToken* NewLifeToken() {
     LifeToken*& head = FreeLifeTokens();

@@ -9,19 +9,19 @@
 
 namespace engine {
 
-Services* Services::main = nullptr;
 
 namespace {
-const bool kRegistered = (Scene::AddStaticReset([] { Services::main = nullptr; }), true);
+const bool kRegistered = (Scene::AddStaticReset([] { SceneInstance<Services>::Reset(); }), true);
 
 MemoryPreferences& FallbackStore() {
-    static MemoryPreferences store;
+    // Per thread, like the scene that falls back on it.
+    static thread_local MemoryPreferences store;
     return store;
 }
 const bool kFallbackReset = (Scene::AddStaticReset([] { FallbackStore().DeleteAll(); }), true);
 }  // namespace
 
-void Services::OnCreate() { main = this; }
+void Services::OnCreate() { SceneInstance<Services>::Claim(this); }
 
 void Services::OnUpdate() {
     if (http) http->Poll();
@@ -29,7 +29,7 @@ void Services::OnUpdate() {
 }
 
 void Services::OnDestroy() {
-    if (main == this) main = nullptr;
+    SceneInstance<Services>::Release(this);
 }
 
 Preferences& Services::Prefs() { return preferences ? *preferences : FallbackStore(); }

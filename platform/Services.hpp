@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/AppState.hpp"
 #include "platform/Component.hpp"
+#include "platform/SceneInstance.hpp"
 
 namespace engine {
 
@@ -17,7 +18,8 @@ class WebViews;
 // stand-in (a memory preference store).
 class Services : public Component {
 public:
-    static Services* main;
+    // The scene's instance on this thread (platform/SceneInstance.hpp).
+    static Services* main() { return SceneInstance<Services>::get(); }
 
     Preferences* preferences = nullptr;
     AudioOutput* audio = nullptr;

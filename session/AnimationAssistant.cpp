@@ -19,10 +19,9 @@
 using engine::Ref;
 using engine::Vector3;
 
-AnimationAssistant* AnimationAssistant::main = nullptr;
 
 namespace {
-const bool kRegistered = (engine::Scene::AddStaticReset([] { AnimationAssistant::main = nullptr; }), true);
+const bool kRegistered = (engine::Scene::AddStaticReset([] { engine::SceneInstance<AnimationAssistant>::Reset(); }), true);
 
 bool HoldsBlock(const Chip& c) {
     const SlotForChip* holder = c.parentSlot.get();
@@ -38,16 +37,16 @@ int MatchedCount(const SlotForChip& a, const SlotForChip& b) {
 }
 }  // namespace
 
-void AnimationAssistant::OnCreate() { main = this; }
+void AnimationAssistant::OnCreate() { engine::SceneInstance<AnimationAssistant>::Claim(this); }
 
 void AnimationAssistant::OnStart() { BombMixEffect::Initialize(); }
 
 void AnimationAssistant::OnDestroy() {
-    if (main == this) main = nullptr;
+    engine::SceneInstance<AnimationAssistant>::Release(this);
 }
 
 void AnimationAssistant::SwapTwoItem(Chip* a, Chip* b) {
-    if (SessionAssistant::main->isPlaying) StartRoutine(SwapTwoItemRoutine(a, b));
+    if (SessionAssistant::main()->isPlaying) StartRoutine(SwapTwoItemRoutine(a, b));
 }
 
 void AnimationAssistant::EndBoardRoutines() {
@@ -58,7 +57,7 @@ void AnimationAssistant::EndBoardRoutines() {
 
 engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
     // Reached through a Ref: the session is another object, and this routine waits.
-    const Ref<SessionAssistant> sessionRef = SessionAssistant::main;
+    const Ref<SessionAssistant> sessionRef = SessionAssistant::main();
     if (!sessionRef) co_return;
     SessionAssistant& session = *sessionRef;
     if (!MaySwap(session, aRaw, bRaw)) co_return;
@@ -133,7 +132,7 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
 }
 
 bool AnimationAssistant::MaySwap(const SessionAssistant& session, const Chip* a, const Chip* b) const {
-    const LevelProfile* level = LevelProfile::main;
+    const LevelProfile* level = LevelProfile::main();
     const bool outOfLimit = level && (level->limitation == Limitation::Time ? session.timeLeft <= 0
                                                                               : session.movesCount < 1);
     return !swaping && a && b && a->parentSlot && b->parentSlot && !HoldsBlock(*a) && !HoldsBlock(*b) &&
@@ -152,7 +151,7 @@ void AnimationAssistant::CommitMix(SessionAssistant& session, Chip& a, Chip& b, 
 
 void AnimationAssistant::SwapTwoItemNow(Chip* a, Chip* b) {
     if (!a || !b || a == b || !a->parentSlot || !b->parentSlot || HoldsBlock(*a) || HoldsBlock(*b)) return;
-    SessionAssistant& session = *SessionAssistant::main;
+    SessionAssistant& session = *SessionAssistant::main();
     SlotForChip* cellA = a->parentSlot.get();
     SlotForChip* cellB = b->parentSlot.get();
     a->transform().SetPosition(cellB->transform().position());

@@ -2,6 +2,7 @@
 #include "platform/Component.hpp"
 #include "platform/Math.hpp"
 #include "platform/Routine.hpp"
+#include "platform/SceneInstance.hpp"
 
 class BusyHold;
 class Chip;
@@ -12,7 +13,8 @@ class Slot;
 // explosions.
 class AnimationAssistant : public engine::Component {
 public:
-    static AnimationAssistant* main;
+    // The scene's instance on this thread (platform/SceneInstance.hpp).
+    static AnimationAssistant* main() { return engine::SceneInstance<AnimationAssistant>::get(); }
 
     float swapDuration = 0.2f;  // seconds of game time for one leg of a swap
     bool swaping = false;  // set while a swap routine runs, by its hold on `animate`

@@ -8,14 +8,13 @@
 #include "platform/Services.hpp"
 #include "session/MuteIcon.hpp"
 
-AudioAssistant* AudioAssistant::main = nullptr;
-std::map<std::string, const std::vector<engine::AudioClip>*, std::less<>> AudioAssistant::data;
-std::vector<std::string> AudioAssistant::mixBuffer;
-float AudioAssistant::mixBufferClearDelay = 0.05f;
+thread_local std::map<std::string, const std::vector<engine::AudioClip>*, std::less<>> AudioAssistant::data;
+thread_local std::vector<std::string> AudioAssistant::mixBuffer;
+thread_local float AudioAssistant::mixBufferClearDelay = 0.05f;
 
 namespace {
 const bool kRegistered = (engine::Scene::AddStaticReset([] {
-                              AudioAssistant::main = nullptr;
+                              engine::SceneInstance<AudioAssistant>::Reset();
                               AudioAssistant::data.clear();
                               AudioAssistant::mixBuffer.clear();
                               AudioAssistant::mixBufferClearDelay = 0.05f;
@@ -46,16 +45,16 @@ void AudioAssistant::FillData() {
 }
 
 engine::Preferences* AudioAssistant::Store() {
-    return engine::Services::main ? &engine::Services::main->Prefs() : nullptr;
+    return engine::Services::main() ? &engine::Services::main()->Prefs() : nullptr;
 }
 
 engine::AudioOutput* AudioAssistant::Output() const {
     if (output) return output;
-    return engine::Services::main ? engine::Services::main->audio : nullptr;
+    return engine::Services::main() ? engine::Services::main()->audio : nullptr;
 }
 
 void AudioAssistant::OnCreate() {
-    main = this;
+    engine::SceneInstance<AudioAssistant>::Claim(this);
     FillData();
     if (engine::Preferences* store = Store()) mute = store->GetInt("Mute") == 1;
     if (MuteIcon* icon = scene().FindObjectOfType<MuteIcon>()) icon->UpdateIcon();
@@ -68,22 +67,22 @@ void AudioAssistant::OnEnable() {
 }
 
 void AudioAssistant::OnDestroy() {
-    if (main != this) return;
-    main = nullptr;
+    if (main() != this) return;
+    engine::SceneInstance<AudioAssistant>::Reset();
     // The table points into this instance's clip arrays.
     data.clear();
     mixBuffer.clear();
 }
 
 void AudioAssistant::Shot(std::string_view clip) {
-    if (!main) return;
+    if (!main()) return;
     auto entry = data.find(clip);
     if (entry == data.end()) return;
     if (std::find(mixBuffer.begin(), mixBuffer.end(), clip) != mixBuffer.end()) return;
     const std::vector<engine::AudioClip>& clips = *entry->second;
     if (clips.empty()) return;
     mixBuffer.push_back(entry->first);
-    engine::AudioOutput* out = main->Output();
+    engine::AudioOutput* out = main()->Output();
     if (!out) return;
     // One clip needs no draw; drawing anyway would shift every later random pick of the board.
     const size_t pick = clips.size() == 1 ? 0 : static_cast<size_t>(engine::Random::Range(0, static_cast<int>(clips.size())));

@@ -6,6 +6,7 @@
 
 #include "platform/Audio.hpp"
 #include "platform/Component.hpp"
+#include "platform/SceneInstance.hpp"
 
 namespace engine {
 class Preferences;
@@ -18,15 +19,16 @@ class Preferences;
 // silences the music only and is kept in the preference store under "Mute".
 class AudioAssistant : public engine::Component {
 public:
-    static AudioAssistant* main;
+    // The scene's instance on this thread (platform/SceneInstance.hpp).
+    static AudioAssistant* main() { return engine::SceneInstance<AudioAssistant>::get(); }
 
     // Effect name -> the clip array of the single instance. The arrays are
     // read when an effect plays, so clips set right after creation count.
-    static std::map<std::string, const std::vector<engine::AudioClip>*, std::less<>> data;
+    static thread_local std::map<std::string, const std::vector<engine::AudioClip>*, std::less<>> data;
     // Names played in the current window; never longer than `data`.
-    static std::vector<std::string> mixBuffer;
+    static thread_local std::vector<std::string> mixBuffer;
     // Seconds of real time.
-    static float mixBufferClearDelay;
+    static thread_local float mixBufferClearDelay;
 
     // Overrides the scene's audio service when set.
     engine::AudioOutput* output = nullptr;

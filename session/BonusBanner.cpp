@@ -5,32 +5,31 @@
 #include "platform/Scene.hpp"
 #include "session/SessionAssistant.hpp"
 
-BonusBanner* BonusBanner::main = nullptr;
 
 namespace {
-const bool kRegistered = (engine::Scene::AddStaticReset([] { BonusBanner::main = nullptr; }), true);
+const bool kRegistered = (engine::Scene::AddStaticReset([] { engine::SceneInstance<BonusBanner>::Reset(); }), true);
 }  // namespace
 
-void BonusBanner::OnCreate() { main = this; }
+void BonusBanner::OnCreate() { engine::SceneInstance<BonusBanner>::Claim(this); }
 
 void BonusBanner::OnDestroy() {
-    if (main == this) main = nullptr;
+    engine::SceneInstance<BonusBanner>::Release(this);
 }
 
 void BonusBanner::Show() {
-    if (!main) return;
-    engine::GameObject& banner = main->gameObject();
+    if (!main()) return;
+    engine::GameObject& banner = main()->gameObject();
     banner.SetActive(true);
-    if (auto* animation = banner.GetComponent<engine::Animation>(); animation && animation->HasClip(main->popClip))
-        animation->Play(main->popClip);
+    if (auto* animation = banner.GetComponent<engine::Animation>(); animation && animation->HasClip(main()->popClip))
+        animation->Play(main()->popClip);
 }
 
 void BonusBanner::Hide() {
-    if (main) main->gameObject().SetActive(false);
+    if (main()) main()->gameObject().SetActive(false);
 }
 
 bool BonusBanner::shown() const { return gameObject().activeInHierarchy(); }
 
 void BonusBanner::Tap() {
-    if (SessionAssistant::main) SessionAssistant::main->SkipBonus();
+    if (SessionAssistant::main()) SessionAssistant::main()->SkipBonus();
 }

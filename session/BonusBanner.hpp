@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/Component.hpp"
+#include "platform/SceneInstance.hpp"
 
 // The "Bonus!" banner of a won level: shown while the moves left turn into
 // bombs, it pops in with its clip and takes any tap on the screen, which skips
@@ -9,7 +10,8 @@
 // bonuses; without a banner in the scene the bonus runs all the same.
 class BonusBanner : public engine::Component {
 public:
-    static BonusBanner* main;
+    // The scene's instance on this thread (platform/SceneInstance.hpp).
+    static BonusBanner* main() { return engine::SceneInstance<BonusBanner>::get(); }
     std::string popClip = "BonusPop";
 
     // Nothing without a banner.

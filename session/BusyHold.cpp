@@ -3,7 +3,7 @@
 #include "session/SessionAssistant.hpp"
 
 BusyHold::BusyHold(Busy counter, bool* flag) : counter_(counter) {
-    SessionAssistant* session = SessionAssistant::main;
+    SessionAssistant* session = SessionAssistant::main();
     if (!session) return;
     session_ = session;
     generation_ = session->generation_;

@@ -20,7 +20,7 @@ enum class Busy : uint8_t { Animate, Matching, Gravity };
 class [[nodiscard]] BusyHold {
 public:
     BusyHold() = default;
-    // Raises the counter of SessionAssistant::main; an empty hold without a session.
+    // Raises the counter of SessionAssistant::main(); an empty hold without a session.
     // While held, *flag is true (a piece's `move`, a kind's `matching`); the flag
     // must live at least as long as the hold.
     explicit BusyHold(Busy counter, bool* flag = nullptr);

@@ -14,16 +14,15 @@
 #include "platform/Services.hpp"
 #include "platform/ui/EventSystem.hpp"
 
-ControlAssistant* ControlAssistant::main = nullptr;
 
 namespace {
-const bool kRegistered = (engine::Scene::AddStaticReset([] { ControlAssistant::main = nullptr; }), true);
+const bool kRegistered = (engine::Scene::AddStaticReset([] { engine::SceneInstance<ControlAssistant>::Reset(); }), true);
 
-const engine::Input* CurrentInput() { return engine::Services::main ? engine::Services::main->input : nullptr; }
+const engine::Input* CurrentInput() { return engine::Services::main() ? engine::Services::main()->input : nullptr; }
 }  // namespace
 
 void ControlAssistant::OnCreate() {
-    main = this;
+    engine::SceneInstance<ControlAssistant>::Claim(this);
     if (const engine::Input* input = CurrentInput()) isMobilePlatform = input->isMobilePlatform();
 }
 
@@ -31,16 +30,16 @@ void ControlAssistant::OnDisable() { Unlean(); }
 
 void ControlAssistant::OnDestroy() {
     Unlean();
-    if (main == this) main = nullptr;
+    engine::SceneInstance<ControlAssistant>::Release(this);
 }
 
 engine::Camera* ControlAssistant::ControlCamera() const {
-    return controlCamera ? controlCamera.get() : engine::Camera::main;
+    return controlCamera ? controlCamera.get() : engine::Camera::main();
 }
 
 float ControlAssistant::CellPixels() const {
     const engine::Camera* camera = ControlCamera();
-    const FieldAssistant* board = FieldAssistant::main;
+    const FieldAssistant* board = FieldAssistant::main();
     if (!camera || !board) return 0;
     float cell = board->slotoffset;
     if (const engine::GameObject* folder = board->slotFolder.get()) cell *= folder->transform().lossyScale().x;

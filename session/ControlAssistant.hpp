@@ -3,6 +3,7 @@
 #include "platform/Component.hpp"
 #include "platform/Math.hpp"
 #include "platform/Ref.hpp"
+#include "platform/SceneInstance.hpp"
 
 class Chip;
 
@@ -18,7 +19,8 @@ class Input;
 // piece leans a little toward the drag, as a player expects.
 class ControlAssistant : public engine::Component {
 public:
-    static ControlAssistant* main;
+    // The scene's instance on this thread (platform/SceneInstance.hpp).
+    static ControlAssistant* main() { return engine::SceneInstance<ControlAssistant>::get(); }
     // Shares of a cell on screen: how far a drag goes before it swaps, and how
     // far at most the pressed piece leans meanwhile.
     static constexpr float kDragShare = 1.0f / 3.0f;

@@ -11,17 +11,16 @@
 #include "platform/Scene.hpp"
 #include "platform/Services.hpp"
 
-FieldCamera* FieldCamera::main = nullptr;
 
 namespace {
-const bool kRegistered = (engine::Scene::AddStaticReset([] { FieldCamera::main = nullptr; }), true);
+const bool kRegistered = (engine::Scene::AddStaticReset([] { engine::SceneInstance<FieldCamera>::Reset(); }), true);
 
 const engine::Vector3 kMenuPosition{0, 7, -10};
 const engine::Vector3 kFieldPosition{0, 0, -10};
 }  // namespace
 
 void FieldCamera::OnCreate() {
-    main = this;
+    engine::SceneInstance<FieldCamera>::Claim(this);
     engine::Camera* cam = gameObject().GetComponent<engine::Camera>();
     if (!cam) cam = &gameObject().AddComponent<engine::Camera>();
     camera_ = cam;
@@ -30,7 +29,7 @@ void FieldCamera::OnCreate() {
 }
 
 void FieldCamera::OnDestroy() {
-    if (main == this) main = nullptr;
+    engine::SceneInstance<FieldCamera>::Release(this);
 }
 
 float FieldCamera::FitSize(int boardWidth, int boardHeight, float screenWidth, float screenHeight) {
@@ -49,7 +48,7 @@ FieldCamera::Framing FieldCamera::FitInBand(int boardWidth, int boardHeight, flo
 }
 
 engine::Vector2 FieldCamera::ScreenPixels() const {
-    const engine::Services* services = engine::Services::main;
+    const engine::Services* services = engine::Services::main();
     if (services && services->input)
         return {static_cast<float>(services->input->screenWidth()), static_cast<float>(services->input->screenHeight())};
     return camera_ ? camera_->screenSize() : engine::Vector2(1080, 1920);
@@ -60,7 +59,7 @@ void FieldCamera::ShowField() { StartRoutine(ShowFieldRoutine()); }
 void FieldCamera::HideField() { StartRoutine(HideFieldRoutine()); }
 
 engine::Routine FieldCamera::ShowFieldRoutine() {
-    const FieldAssistant* board = FieldAssistant::main;
+    const FieldAssistant* board = FieldAssistant::main();
     if (!board || !board->field) {
         engine::Log::Error("FieldCamera", "ShowField without a board; the camera stays where it is");
         co_return;

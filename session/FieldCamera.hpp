@@ -2,6 +2,7 @@
 #include "platform/Component.hpp"
 #include "platform/Math.hpp"
 #include "platform/Ref.hpp"
+#include "platform/SceneInstance.hpp"
 
 namespace engine {
 class Camera;
@@ -13,7 +14,8 @@ class Camera;
 // real time, so a paused game does not hold them.
 class FieldCamera : public engine::Component {
 public:
-    static FieldCamera* main;
+    // The scene's instance on this thread (platform/SceneInstance.hpp).
+    static FieldCamera* main() { return engine::SceneInstance<FieldCamera>::get(); }
 
     // Orthographic size at the menu pose. Read at creation: a scene that sets
     // another value does so before creation ends (Scene::BeginCreation).
@@ -25,7 +27,7 @@ public:
     float reservedBottom = 0;
 
     void ShowField();
-    // Glides to (0, 0, -10) with the size that fits the board of FieldAssistant::main.
+    // Glides to (0, 0, -10) with the size that fits the board of FieldAssistant::main().
     engine::Routine ShowFieldRoutine();
     void HideField();
     // Glides back to (0, 7, -10) with the size defaultFOV. Safe to await from

@@ -3,7 +3,7 @@
 #include "menus/UIServer.hpp"
 #include "platform/Scene.hpp"
 
-int GamePauseObject::activeObjectsCount = 0;
+thread_local int GamePauseObject::activeObjectsCount = 0;
 
 namespace {
 const bool kRegistered = (engine::Scene::AddStaticReset([] { GamePauseObject::activeObjectsCount = 0; }), true);
@@ -25,5 +25,5 @@ void GamePauseObject::OnDisable() {
 }
 
 void GamePauseObject::PauseUpdate() {
-    if (UIServer::main) UIServer::main->SetPause(activeObjectsCount == 0);
+    if (UIServer::main()) UIServer::main()->SetPause(activeObjectsCount == 0);
 }

@@ -7,7 +7,7 @@
 // that hide it (pause, shop, menus) freeze game time, physics and input.
 class GamePauseObject : public engine::Component {
 public:
-    static int activeObjectsCount;
+    static thread_local int activeObjectsCount;
 
 protected:
     void OnEnable() override;

@@ -56,14 +56,14 @@ void Timer::OnEnable() { warning_ = StartRoutine(WarningRoutine()); }
 void Timer::OnDisable() { StopRoutine(warning_); }
 
 void Timer::OnUpdate() {
-    if (const SessionAssistant* session = SessionAssistant::main)
+    if (const SessionAssistant* session = SessionAssistant::main())
         Show(label, *this, ToTimerFormat(std::max(0.0f, session->timeLeft)));
 }
 
 engine::Routine Timer::WarningRoutine() {
     co_await engine::Wait::NextFrame();
-    while (!SessionAssistant::main || SessionAssistant::main->timeLeft > 10) co_await engine::Wait::Seconds(0.1);
-    while (SessionAssistant::main && SessionAssistant::main->timeLeft > 0) {
+    while (!SessionAssistant::main() || SessionAssistant::main()->timeLeft > 10) co_await engine::Wait::Seconds(0.1);
+    while (SessionAssistant::main() && SessionAssistant::main()->timeLeft > 0) {
         AudioAssistant::Shot("TimeWarrning");
         co_await engine::Wait::Seconds(1);
     }
@@ -74,25 +74,25 @@ engine::Routine Timer::WarningRoutine() {
 void MoveCounter::OnCreate() { hud::Own(*this, label); }
 
 void MoveCounter::OnUpdate() {
-    if (const SessionAssistant* session = SessionAssistant::main)
+    if (const SessionAssistant* session = SessionAssistant::main())
         Show(label, *this, std::to_string(session->movesCount));
 }
 
 void SugarCounter::OnCreate() { hud::Own(*this, label); }
 
 void SugarCounter::OnUpdate() {
-    if (const SessionAssistant* session = SessionAssistant::main)
+    if (const SessionAssistant* session = SessionAssistant::main())
         Show(label, *this, std::to_string(session->targetSugarDropsCount));
 }
 
 void ScoreCounter::OnCreate() { hud::Own(*this, label); }
 
 void ScoreCounter::OnEnable() {
-    if (const SessionAssistant* session = SessionAssistant::main) current = session->score;
+    if (const SessionAssistant* session = SessionAssistant::main()) current = session->score;
 }
 
 void ScoreCounter::OnUpdate() {
-    const SessionAssistant* session = SessionAssistant::main;
+    const SessionAssistant* session = SessionAssistant::main();
     if (!session) return;
     target = session->score;
     current = static_cast<int>(hud::CountToward(static_cast<float>(current), static_cast<float>(target),
@@ -129,27 +129,27 @@ int BlockCounter::CountPieces() const { return CountOnBoard<Block>(scene()); }
 void TargetScoreCounter::OnCreate() { hud::Own(*this, label); }
 
 void TargetScoreCounter::OnEnable() {
-    if (const LevelProfile* level = LevelProfile::main) Show(label, *this, std::to_string(level->firstStarScore));
+    if (const LevelProfile* level = LevelProfile::main()) Show(label, *this, std::to_string(level->firstStarScore));
 }
 
 void LevelCounter::OnCreate() { hud::Own(*this, label); }
 
 void LevelCounter::OnEnable() {
-    const LevelProfile* level = LevelProfile::main;
+    const LevelProfile* level = LevelProfile::main();
     Show(label, *this, level ? "Level " + std::to_string(level->level) : std::string());
 }
 
 void BestScoreCounter::OnCreate() { hud::Own(*this, text); }
 
 void BestScoreCounter::OnEnable() {
-    const LevelProfile* level = LevelProfile::main;
+    const LevelProfile* level = LevelProfile::main();
     Show(text, *this, level ? std::to_string(hud::BestScore(level->level)) : std::string());
 }
 
 void TargetDescriptionDisplay::OnCreate() { hud::Own(*this, text); }
 
 void TargetDescriptionDisplay::OnEnable() {
-    const LevelProfile* level = LevelProfile::main;
+    const LevelProfile* level = LevelProfile::main();
     if (!level) {
         Show(text, *this, "");
         return;

@@ -27,7 +27,7 @@ bool Contains(const std::vector<T>& list, T value) {
 void ModeMask::OnEnable() { Refresh(); }
 
 void ModeMask::Refresh() {
-    const LevelProfile* level = LevelProfile::main;
+    const LevelProfile* level = LevelProfile::main();
     SetVisible(level && Contains(visibleMask, level->target));
 }
 
@@ -38,7 +38,7 @@ void ModeMask::SetVisible(bool visible) { SetChildrenActive(gameObject(), visibl
 void LimitationMask::OnEnable() { Refresh(); }
 
 void LimitationMask::Refresh() {
-    const LevelProfile* level = LevelProfile::main;
+    const LevelProfile* level = LevelProfile::main();
     SetVisible(level && Contains(visibleMask, level->limitation));
 }
 
@@ -77,7 +77,7 @@ void ColorTargetBar::OnCreate() { hud::Own(*this, modeMask); }
 void ColorTargetBar::OnEnable() {
     const ModeMask* mask = hud::Own(*this, modeMask);
     if (!mask) return;
-    const LevelProfile* level = LevelProfile::main;
+    const LevelProfile* level = LevelProfile::main();
     active = level && Contains(mask->visibleMask, level->target);
     if (active) return;
     for (auto& item : items)
@@ -85,7 +85,7 @@ void ColorTargetBar::OnEnable() {
 }
 
 void ColorTargetBar::OnUpdate() {
-    const SessionAssistant* session = SessionAssistant::main;
+    const SessionAssistant* session = SessionAssistant::main();
     if (!active || !session) return;
     for (size_t i = 0; i < items.size(); ++i) {
         z = session->countOfEachTargetCount[i];

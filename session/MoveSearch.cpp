@@ -156,23 +156,23 @@ bool Evaluate(const BoardView& view, int fx, int fy, int tx, int ty, Combination
 }
 
 SlotForChip* HolderAt(int x, int y) {
-    const Slot* slot = FieldAssistant::main ? FieldAssistant::main->GetSlot(x, y) : nullptr;
+    const Slot* slot = FieldAssistant::main() ? FieldAssistant::main()->GetSlot(x, y) : nullptr;
     return slot ? slot->slotForChip.get() : nullptr;
 }
 
 }  // namespace
 
 bool CanSearchMoves() {
-    const FieldAssistant* board = FieldAssistant::main;
-    return board && board->field && board->gameObject().activeInHierarchy() && LevelProfile::main &&
-           SessionAssistant::main;
+    const FieldAssistant* board = FieldAssistant::main();
+    return board && board->field && board->gameObject().activeInHierarchy() && LevelProfile::main() &&
+           SessionAssistant::main();
 }
 
 std::vector<Move> FindMoves() { return FindMoves(&BombMixEffect::ContainsPair); }
 
 std::vector<Move> FindMoves(CombinesTest combines) {
     if (!CanSearchMoves()) return {};
-    return SearchMoves(*FieldAssistant::main, combines, SessionAssistant::main->gravity() != 0);
+    return SearchMoves(*FieldAssistant::main(), combines, SessionAssistant::main()->gravity() != 0);
 }
 
 std::vector<Move> SearchMoves(const FieldAssistant& board, CombinesTest combines, bool piecesTravel) {

@@ -6,6 +6,6 @@
 
 void MuteIcon::UpdateIcon() {
     if (!image) image = gameObject().GetComponent<engine::SpriteRenderer>();
-    if (!image || !AudioAssistant::main) return;
-    image->sprite = AudioAssistant::main->mute ? off : on;
+    if (!image || !AudioAssistant::main()) return;
+    image->sprite = AudioAssistant::main()->mute ? off : on;
 }

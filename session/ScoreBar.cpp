@@ -26,12 +26,12 @@ int StarScore(const LevelProfile& level, StarType star) {
 void ScoreBar::OnCreate() { hud::Own(*this, slider); }
 
 void ScoreBar::OnEnable() {
-    if (const SessionAssistant* session = SessionAssistant::main) current = static_cast<float>(session->score);
-    if (const LevelProfile* level = LevelProfile::main) max = level->thirdStarScore;
+    if (const SessionAssistant* session = SessionAssistant::main()) current = static_cast<float>(session->score);
+    if (const LevelProfile* level = LevelProfile::main()) max = level->thirdStarScore;
 }
 
 void ScoreBar::OnUpdate() {
-    const SessionAssistant* session = SessionAssistant::main;
+    const SessionAssistant* session = SessionAssistant::main();
     if (!session) return;
     target = static_cast<float>(session->score);
     current = hud::CountToward(current, target, time().deltaTime() / 3.0f);
@@ -44,7 +44,7 @@ void ScoreBar::OnUpdate() {
 void ScoreBarNotch::OnCreate() { hud::Own(*this, rect); }
 
 void ScoreBarNotch::OnEnable() {
-    const LevelProfile* level = LevelProfile::main;
+    const LevelProfile* level = LevelProfile::main();
     engine::RectTransform* r = hud::Own(*this, rect);
     if (!level || !r) return;
     const engine::RectTransform* bar = r->parentRect();
@@ -71,12 +71,12 @@ void ScoreStar::OnUpdate() {
     const float now = time().realtimeSinceStartup();
     if (now - lastUpdate < kStarCheckInterval) return;
     lastUpdate = now;
-    const LevelProfile* level = LevelProfile::main;
+    const LevelProfile* level = LevelProfile::main();
     if (!level) return;
     const int threshold = StarScore(*level, starType);
     int value = 0;
     if (fromCurrentScore) {
-        const SessionAssistant* session = SessionAssistant::main;
+        const SessionAssistant* session = SessionAssistant::main();
         if (!session) return;
         // Stars are earned by a win: a level lost with a good score (a goal other
         // than the score, unmet) shows none.

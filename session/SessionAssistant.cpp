@@ -16,31 +16,30 @@
 #include "session/FieldCamera.hpp"
 #include "session/MatchResolution.hpp"
 
-SessionAssistant* SessionAssistant::main = nullptr;
-int SessionAssistant::scoreC = 10;
+thread_local int SessionAssistant::scoreC = 10;
 
 namespace {
-const bool kRegistered = (engine::Scene::AddStaticReset([] { SessionAssistant::main = nullptr; }), true);
+const bool kRegistered = (engine::Scene::AddStaticReset([] { engine::SceneInstance<SessionAssistant>::Reset(); }), true);
 
 void ShowPage(const char* page) {
-    if (UIServer::main) UIServer::main->ShowPage(page);
+    if (UIServer::main()) UIServer::main()->ShowPage(page);
 }
 bool PanelClipRunning() { return CPanel::uiAnimation > 0; }
 }  // namespace
 
 void SessionAssistant::OnStart() {
-    if (AudioAssistant::main) AudioAssistant::main->PlayMusic("Menu");
+    if (AudioAssistant::main()) AudioAssistant::main()->PlayMusic("Menu");
 }
 
 void SessionAssistant::StartSession(FieldTarget sessionType, Limitation limitationType) {
     StopAllRoutines();
     wait = false;
-    sessionLevel_ = LevelProfile::main ? LevelProfile::main->level : 0;
+    sessionLevel_ = LevelProfile::main() ? LevelProfile::main()->level : 0;
     sessionLimitation_ = limitationType;
     sessionTarget_ = sessionType;
     limit_.Begin();
     bonusSkipped_ = false;
-    if (AudioAssistant::main) AudioAssistant::main->PlayMusic("Field");
+    if (AudioAssistant::main()) AudioAssistant::main()->PlayMusic("Field");
     switch (limitationType) {
         case Limitation::Time: StartRoutine(TimeLimitation()); break;
         case Limitation::Moves: StartRoutine(MovesLimitation()); break;
@@ -87,25 +86,25 @@ void SessionAssistant::EndPlay() {
     StopAllRoutines();
     isPlaying = false;
     wait = false;
-    if (FieldAssistant* board = FieldAssistant::main; board && board->slotFolder) {
+    if (FieldAssistant* board = FieldAssistant::main(); board && board->slotFolder) {
         board->RemoveField();
-        if (FieldCamera::main) FieldCamera::main->HideField();
+        if (FieldCamera::main()) FieldCamera::main()->HideField();
     }
 }
 
 // A restart or a next level from a live session (the pause page, say) ends it
 // first: its routines would otherwise run on and end the next play for it.
 void SessionAssistant::RestartLevel() {
-    if (PanelClipRunning() || !LevelProfile::main) return;
-    auto it = LevelButton::all.find(LevelProfile::main->level);
+    if (PanelClipRunning() || !LevelProfile::main()) return;
+    auto it = LevelButton::all.find(LevelProfile::main()->level);
     if (it == LevelButton::all.end()) return;
     EndPlay();
     it->second->LoadLevel();
 }
 
 void SessionAssistant::PlayNextLevel() {
-    if (PanelClipRunning() || !LevelProfile::main) return;
-    auto it = LevelButton::all.find(LevelProfile::main->level + 1);
+    if (PanelClipRunning() || !LevelProfile::main()) return;
+    auto it = LevelButton::all.find(LevelProfile::main()->level + 1);
     if (it == LevelButton::all.end()) return;
     EndPlay();
     it->second->LoadLevel();
@@ -120,17 +119,17 @@ void SessionAssistant::Quit() {
 engine::Routine SessionAssistant::QuitCoroutine() {
     isPlaying = false;
     wait = false;
-    if (UIServer::main) UIServer::main->HideAll();
-    if (FieldCamera::main) co_await FieldCamera::main->HideFieldRoutine();
-    if (FieldAssistant::main) FieldAssistant::main->RemoveField();
+    if (UIServer::main()) UIServer::main()->HideAll();
+    if (FieldCamera::main()) co_await FieldCamera::main()->HideFieldRoutine();
+    if (FieldAssistant::main()) FieldAssistant::main()->RemoveField();
     ShowPage("LevelList");
-    if (AudioAssistant::main) AudioAssistant::main->PlayMusic("Menu");
+    if (AudioAssistant::main()) AudioAssistant::main()->PlayMusic("Menu");
 }
 
 engine::Routine SessionAssistant::MovesLimitation() { return limit_.Moves(); }
 engine::Routine SessionAssistant::TimeLimitation() { return limit_.Time(); }
 
-void SessionAssistant::OnCreate() { main = this; }
+void SessionAssistant::OnCreate() { engine::SceneInstance<SessionAssistant>::Claim(this); }
 
 void SessionAssistant::OnUpdate() {
     engine::DebugPanel::Log("Animate", "Session", animate_);
@@ -142,16 +141,16 @@ void SessionAssistant::OnUpdate() {
 }
 
 void SessionAssistant::OnDestroy() {
-    if (main == this) main = nullptr;
+    engine::SceneInstance<SessionAssistant>::Release(this);
 }
 
 void SessionAssistant::Reset() {
-    SessionAssistant& s = *main;
+    SessionAssistant& s = *main();
     // Without a chosen level the defaults of a fresh profile apply.
     static const LevelProfile defaults;
-    const LevelProfile& level = LevelProfile::main ? *LevelProfile::main : defaults;
+    const LevelProfile& level = LevelProfile::main() ? *LevelProfile::main() : defaults;
     // The swap and teleport routines move pieces of the board being replaced.
-    if (AnimationAssistant::main) AnimationAssistant::main->EndBoardRoutines();
+    if (AnimationAssistant::main()) AnimationAssistant::main()->EndBoardRoutines();
     s.animate_ = 0;
     s.gravity_ = 0;
     s.matching_ = 0;
@@ -166,7 +165,7 @@ std::vector<Solution> SessionAssistant::FindSolutions() const { return ::FindSol
 
 int SessionAssistant::MatchSolution(const Solution& solution) {
     EventCounter();
-    return ResolveSolution(*FieldAssistant::main, solution);
+    return ResolveSolution(*FieldAssistant::main(), solution);
 }
 
 engine::Routine SessionAssistant::ShowingHintRoutine() { return HintWatcher(this); }

@@ -7,6 +7,7 @@
 #include "board/Solution.hpp"
 #include "platform/Component.hpp"
 #include "platform/Routine.hpp"
+#include "platform/SceneInstance.hpp"
 #include "platform/WaitFor.hpp"
 #include "session/BusyHold.hpp"
 #include "session/SessionLimit.hpp"
@@ -18,13 +19,14 @@ class Chip;
 // The level being played and the turn-taking counters of the board: the
 // facade of the session. Its state (SessionState) is read by the HUD, the
 // pieces and the runner; the limit, the goals, the match loop and the move
-// search live in their own files. One per scene, reached through `main`.
+// search live in their own files. One per scene, reached through `main()`.
 class SessionAssistant : public engine::Component, public SessionState {
 public:
-    static SessionAssistant* main;
-    static int scoreC;
+    // The scene's instance on this thread (platform/SceneInstance.hpp).
+    static SessionAssistant* main() { return engine::SceneInstance<SessionAssistant>::get(); }
+    static thread_local int scoreC;
 
-    // Puts `main` into the starting state of LevelProfile::main. The board's
+    // Puts `main()` into the starting state of LevelProfile::main(). The board's
     // routines of the swap animator end, and holds raised before it no longer count.
     static void Reset();
 

@@ -31,7 +31,7 @@
 namespace {
 const LevelProfile& Profile() {
     static const LevelProfile defaults;
-    return LevelProfile::main ? *LevelProfile::main : defaults;
+    return LevelProfile::main() ? *LevelProfile::main() : defaults;
 }
 }  // namespace
 
@@ -122,14 +122,14 @@ engine::Routine SessionAssistant::BaseSession() {
     if (reachedTheTarget) {
         co_await BurnLastMovesToPowerups();
         removeNow = bonusSkipped_;
-        if (removeNow) FieldAssistant::main->RemoveField();
+        if (removeNow) FieldAssistant::main()->RemoveField();
         ShowWinPopup();
     } else {
         ShowLosePopup();
     }
     if (!removeNow) {
-        co_await engine::WaitFor([] { return !FieldCamera::main || !FieldCamera::main->gliding(); }, 0.0);
-        if (FieldAssistant::main) FieldAssistant::main->RemoveField();
+        co_await engine::WaitFor([] { return !FieldCamera::main() || !FieldCamera::main()->gliding(); }, 0.0);
+        if (FieldAssistant::main()) FieldAssistant::main()->RemoveField();
     }
 }
 
@@ -162,7 +162,7 @@ void SessionAssistant::SkipBonus() {
 }
 
 int SessionAssistant::BombWorth(Powerup kind) const {
-    const FieldAssistant* board = FieldAssistant::main;
+    const FieldAssistant* board = FieldAssistant::main();
     const int w = board ? board->width() : 0, h = board ? board->height() : 0;
     const int piece = static_cast<int>(std::lround(scoreC * 0.5f));  // a blast pays half a piece
     switch (kind) {
@@ -217,7 +217,7 @@ engine::Routine SessionAssistant::BurnLastMovesToPowerups() {
         for (int count = std::min(newBombs, kBombsPerWave); count > 0 && !over(); --count) {
             takeOne();
             const Powerup kind = engine::Random::Range(0, 2) == 0 ? Powerup::SimpleBomb : Powerup::CrossBomb;
-            FieldAssistant::main->AddPowerup(kind);
+            FieldAssistant::main()->AddPowerup(kind);
             // Four frames apart: a bomb's sound is never merged with the one before.
             co_await engine::Wait::Seconds(0.06);
         }
@@ -238,7 +238,7 @@ engine::Routine SessionAssistant::BurnLastMovesToPowerups() {
             score += BombWorth(Powerup::SimpleBomb);
         } else {
             // A colour bomb takes every other piece of its colour, at full weight.
-            const FieldAssistant& board = *FieldAssistant::main;
+            const FieldAssistant& board = *FieldAssistant::main();
             for (int x = 0; x < board.width(); ++x)
                 for (int y = 0; y < board.height(); ++y) {
                     const Slot* cell = board.GetSlot(x, y);
@@ -267,10 +267,10 @@ std::vector<Chip*> SessionAssistant::FindPowerups() const {
 
 void SessionAssistant::ShowWinPopup() {
     AudioAssistant::Shot("YouWin");
-    if (AudioAssistant::main) AudioAssistant::main->PlayMusic("Menu");
+    if (AudioAssistant::main()) AudioAssistant::main()->PlayMusic("Menu");
     isPlaying = false;
-    if (engine::Services::main) {
-        engine::Preferences& store = engine::Services::main->Prefs();
+    if (engine::Services::main()) {
+        engine::Preferences& store = engine::Services::main()->Prefs();
         // The progress and the coins of a win land together: a best score
         // without its completion leaves the next level locked, a completion
         // without its coins loses them. The shop's own save joins the batch;
@@ -285,17 +285,17 @@ void SessionAssistant::ShowWinPopup() {
                                               " could not be saved: neither its progress nor its coins are stored");
         store.Save();
     }
-    if (FieldCamera::main) FieldCamera::main->HideField();
-    if (UIServer::main)
-        UIServer::main->ShowPage(LevelButton::all.count(sessionLevel_ + 1) ? "YouWin" : "LastYouWin");
+    if (FieldCamera::main()) FieldCamera::main()->HideField();
+    if (UIServer::main())
+        UIServer::main()->ShowPage(LevelButton::all.count(sessionLevel_ + 1) ? "YouWin" : "LastYouWin");
 }
 
 void SessionAssistant::ShowLosePopup() {
     AudioAssistant::Shot("YouLose");
-    if (AudioAssistant::main) AudioAssistant::main->PlayMusic("Menu");
+    if (AudioAssistant::main()) AudioAssistant::main()->PlayMusic("Menu");
     isPlaying = false;
-    if (FieldCamera::main) FieldCamera::main->HideField();
-    if (UIServer::main) UIServer::main->ShowPage("YouLose");
+    if (FieldCamera::main()) FieldCamera::main()->HideField();
+    if (UIServer::main()) UIServer::main()->ShowPage("YouLose");
 }
 
 engine::Routine SessionAssistant::IllnessRoutine() {

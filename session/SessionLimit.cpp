@@ -11,7 +11,7 @@
 
 namespace {
 void ShowPage(const char* page) {
-    if (UIServer::main) UIServer::main->ShowPage(page);
+    if (UIServer::main()) UIServer::main()->ShowPage(page);
 }
 // Ends once the board has been at rest for more than that many seconds of real time.
 engine::Wait::ConditionWait RestOf(const SessionAssistant& session, double seconds) {
@@ -44,7 +44,7 @@ engine::Routine SessionLimit::OfferMore(std::string page) {
         co_await engine::Wait::NextFrame();
         if (s.wait && clock.timePrecise() - shownAt >= 0.5) {
             shownAt = clock.timePrecise();
-            if (UIServer::main && UIServer::main->currentPage != page) UIServer::main->ShowPage(page);
+            if (UIServer::main() && UIServer::main()->currentPage != page) UIServer::main()->ShowPage(page);
         }
     }
     // An answer that bought nothing is a "No, thanks": the limit routine ends the level now.

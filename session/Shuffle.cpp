@@ -27,7 +27,7 @@ namespace {
 constexpr int kLastPass = 150;
 
 void FlashAt(int x, int y, int eventCount) {
-    const Slot* slot = FieldAssistant::main->GetSlot(x, y);
+    const Slot* slot = FieldAssistant::main()->GetSlot(x, y);
     if (Chip* chip = slot ? slot->GetChip() : nullptr) chip->Flashing(eventCount);
 }
 
@@ -65,7 +65,7 @@ bool NoSugar(const Chip& chip) { return chip.chipType != "SugarChip"; }
 }  // namespace
 
 void ShowHint() {
-    SessionAssistant* session = SessionAssistant::main;
+    SessionAssistant* session = SessionAssistant::main();
     if (!session || !session->isPlaying) return;
     const std::vector<Move> moves = FindMoves();
     engine::DebugPanel::Log("Moves count", "Session", moves.size());
@@ -87,7 +87,7 @@ void ShowHint() {
 
 engine::Routine ShuffleBoard(bool f, ShuffleResult* result) {
     *result = ShuffleResult::NotNeeded;
-    const engine::Ref<SessionAssistant> session = SessionAssistant::main;
+    const engine::Ref<SessionAssistant> session = SessionAssistant::main();
     if (!session || !CanSearchMoves()) co_return;
     std::vector<Move> moves = FindMoves();
     if ((!f && !moves.empty()) || !session->isPlaying) co_return;
@@ -118,8 +118,8 @@ engine::Routine ShuffleBoard(bool f, ShuffleResult* result) {
             const size_t j = static_cast<size_t>(engine::Random::Range(0, static_cast<int>(i)));
             Chip* a = cells[i]->GetChip();
             Chip* b = cells[j]->GetChip();
-            if (a && b && NoSugar(*a) && NoSugar(*b) && AnimationAssistant::main)
-                AnimationAssistant::main->SwapTwoItemNow(a, b);
+            if (a && b && NoSugar(*a) && NoSugar(*b) && AnimationAssistant::main())
+                AnimationAssistant::main()->SwapTwoItemNow(a, b);
         }
         co_await engine::Wait::NextFrame();
         // A board taken away or hidden meanwhile has no moves to find: stop, and judge nothing.
@@ -144,7 +144,7 @@ engine::Routine ShuffleBoard(bool f, ShuffleResult* result) {
 }
 
 engine::Routine Shuffle(bool f) {
-    const engine::Ref<SessionAssistant> session = SessionAssistant::main;
+    const engine::Ref<SessionAssistant> session = SessionAssistant::main();
     ShuffleResult result = ShuffleResult::NotNeeded;
     co_await ShuffleBoard(f, &result);
     if (session) session->ShuffleEnded(result);

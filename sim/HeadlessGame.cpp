@@ -110,7 +110,7 @@ bool HeadlessGame::RunUntilRest(uint64_t maxFrames) {
     // Between a swap and its matches the board rests for a frame: a player waits a little longer.
     int quiet = 0;
     for (uint64_t ran = 0;; ++ran) {
-        quiet = SessionAssistant::main && SessionAssistant::main->CanIWait() ? quiet + 1 : 0;
+        quiet = SessionAssistant::main() && SessionAssistant::main()->CanIWait() ? quiet + 1 : 0;
         if (LevelEnded() || LevelOffersMore() || quiet > kSimplePlayerRestFrames) return true;
         if (ran >= maxFrames || OverLimit()) return false;
         RunFrame();

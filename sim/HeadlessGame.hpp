@@ -37,8 +37,8 @@ private:
 };
 
 // A game scene on the headless backend: fixed frame time, fixed seed, preferences in memory.
-// The board and the session are read through their usual instances (`FieldAssistant::main`,
-// `SessionAssistant::main`, ...), so a process holds one game at a time.
+// The board and the session are read through their usual instances (`FieldAssistant::main()`,
+// `SessionAssistant::main()`, ...), so a process holds one game at a time.
 class HeadlessGame {
 public:
     HeadlessGame(const std::vector<LevelProfile>& levels, uint32_t seed);

@@ -35,7 +35,7 @@ std::optional<SwapChoice> Best(const std::vector<Move>& moves, std::mt19937& ran
 
 int JellyLeft() {
     int left = 0;
-    if (const FieldAssistant* board = FieldAssistant::main; board && board->slotFolder)
+    if (const FieldAssistant* board = FieldAssistant::main(); board && board->slotFolder)
         for (int x = 0; x < board->width(); ++x)
             for (int y = 0; y < board->height(); ++y)
                 if (const Jelly* jelly = board->GetJelly(x, y)) left += jelly->level;
@@ -44,7 +44,7 @@ int JellyLeft() {
 
 int BlocksLeft() {
     int left = 0;
-    if (const FieldAssistant* board = FieldAssistant::main; board && board->slotFolder)
+    if (const FieldAssistant* board = FieldAssistant::main(); board && board->slotFolder)
         for (int x = 0; x < board->width(); ++x)
             for (int y = 0; y < board->height(); ++y)
                 if (const auto* block = dynamic_cast<const Block*>(board->GetBlock(x, y))) left += block->level;
@@ -69,8 +69,8 @@ std::optional<PolicyKind> PolicyFromName(std::string_view name) {
 }
 
 double GoalValue(const BoardModel::Outcome& o) {
-    const LevelProfile* level = LevelProfile::main;
-    const SessionAssistant* session = SessionAssistant::main;
+    const LevelProfile* level = LevelProfile::main();
+    const SessionAssistant* session = SessionAssistant::main();
     // Bombs and cleared pieces are worth a little on every goal: they open the board up.
     double value = o.bombsMade * 40.0 + o.cleared * 2.0 + o.score * 0.05;
     if (!level || !session) return value + o.score;
@@ -88,8 +88,8 @@ double GoalValue(const BoardModel::Outcome& o) {
 }
 
 double GoalProgress() {
-    const LevelProfile* level = LevelProfile::main;
-    const SessionAssistant* session = SessionAssistant::main;
+    const LevelProfile* level = LevelProfile::main();
+    const SessionAssistant* session = SessionAssistant::main();
     if (!level || !session) return 0;
     auto share = [](double done, double total) { return total <= 0 ? 1.0 : std::clamp(done / total, 0.0, 1.0); };
     auto profileSum = [&](auto get) {
@@ -134,7 +134,7 @@ std::optional<SwapChoice> ChooseSwap(PolicyKind kind, std::mt19937& random) {
         case PolicyKind::Greedy:
             return Best(moves, random, [](const Move& m) { return static_cast<double>(m.potencial); });
         case PolicyKind::Lookahead: {
-            const BoardModel board = BoardModel::FromBoard(*FieldAssistant::main);
+            const BoardModel board = BoardModel::FromBoard(*FieldAssistant::main());
             return Best(moves, random, [&](const Move& m) {
                 BoardModel trial = board;
                 return GoalValue(trial.Swap(SwapOf(m)));

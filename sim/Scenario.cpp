@@ -53,7 +53,7 @@ ordered_json CellJson(const Slot& cell, const Field& field) {
 }  // namespace
 
 void DescribePlay(nlohmann::ordered_json& state) {
-    if (const SessionAssistant* s = SessionAssistant::main) {
+    if (const SessionAssistant* s = SessionAssistant::main()) {
         ordered_json& j = state["session"];
         j["movesCount"] = s->movesCount;
         j["timeLeft"] = s->timeLeft;
@@ -73,38 +73,38 @@ void DescribePlay(nlohmann::ordered_json& state) {
         j["colorMask"] = s->colorMask;
     }
     ordered_json cells = ordered_json::array();
-    if (const FieldAssistant* board = FieldAssistant::main; board && board->field && board->slotFolder) {
+    if (const FieldAssistant* board = FieldAssistant::main(); board && board->field && board->slotFolder) {
         for (int y = 0; y < board->height(); ++y)
             for (int x = 0; x < board->width(); ++x)
                 if (const Slot* cell = board->GetSlot(x, y)) cells.push_back(CellJson(*cell, *board->field));
     }
     state["cells"] = cells;
-    if (const UIServer* ui = UIServer::main)
+    if (const UIServer* ui = UIServer::main())
         state["page"] = {{"current", ui->currentPage}, {"previous", ui->previousPage}};
     if (const Shop* shop = Shop::Main) {
         ordered_json stock = ordered_json::array();
         for (const Item& item : shop->NumberItem) stock.push_back(item.CurrentNumber);
         state["shop"] = {{"balance", shop->YoutCurrentCoin}, {"play", shop->YourCoin}, {"stock", stock}};
     }
-    state["boosters"] = {{"forceSwap", AnimationAssistant::main && AnimationAssistant::main->forceSwap},
+    state["boosters"] = {{"forceSwap", AnimationAssistant::main() && AnimationAssistant::main()->forceSwap},
                          {"freeBombsBusy", BoosterFreeBombs::busy},
                          {"shakeBusy", BoosterShake::busy}};
 }
 
-bool PanelClipsRunning() { return CPanel::uiAnimation > 0 || (UIServer::main && UIServer::main->busy()); }
+bool PanelClipsRunning() { return CPanel::uiAnimation > 0 || (UIServer::main() && UIServer::main()->busy()); }
 
 bool LevelOffersMore() {
-    if (!UIServer::main || PanelClipsRunning()) return false;
-    const std::string& page = UIServer::main->currentPage;
+    if (!UIServer::main() || PanelClipsRunning()) return false;
+    const std::string& page = UIServer::main()->currentPage;
     return page == "NoMoreMoves" || page == "NoMoreTime";
 }
 
 bool LevelEnded() {
-    const SessionAssistant* s = SessionAssistant::main;
-    if (!s || s->isPlaying || PanelClipsRunning() || !UIServer::main) return false;
+    const SessionAssistant* s = SessionAssistant::main();
+    if (!s || s->isPlaying || PanelClipsRunning() || !UIServer::main()) return false;
     // The popup comes while the camera glides away; the board goes after it.
-    if (FieldAssistant::main && FieldAssistant::main->slotFolder) return false;
-    const std::string& page = UIServer::main->currentPage;
+    if (FieldAssistant::main() && FieldAssistant::main()->slotFolder) return false;
+    const std::string& page = UIServer::main()->currentPage;
     return page == "YouWin" || page == "LastYouWin" || page == "YouLose" || page == "LevelList";
 }
 
@@ -181,7 +181,7 @@ private:
         int quiet = 0;
         const int needed = static_cast<int>(seconds * 60.0);
         return RunUntil([&] {
-            const bool rest = SessionAssistant::main && SessionAssistant::main->CanIWait();
+            const bool rest = SessionAssistant::main() && SessionAssistant::main()->CanIWait();
             quiet = rest ? quiet + 1 : 0;
             return quiet > needed;
         });

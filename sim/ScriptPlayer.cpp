@@ -22,15 +22,15 @@ engine::Key KeyNamed(const std::string& name) {
 }  // namespace
 
 std::optional<engine::Vector2> CellScreenPoint(int x, int y) {
-    const FieldAssistant* board = FieldAssistant::main;
-    const engine::Camera* camera = ControlAssistant::main && ControlAssistant::main->controlCamera
-                                       ? ControlAssistant::main->controlCamera.get()
-                                       : engine::Camera::main;
+    const FieldAssistant* board = FieldAssistant::main();
+    const engine::Camera* camera = ControlAssistant::main() && ControlAssistant::main()->controlCamera
+                                       ? ControlAssistant::main()->controlCamera.get()
+                                       : engine::Camera::main();
     if (!board || !camera || x < 0 || y < 0 || x >= board->width() || y >= board->height()) return std::nullopt;
     return camera->WorldToScreenPoint(board->SlotPosition(x, y));
 }
 
-bool BoardAtRest() { return SessionAssistant::main && SessionAssistant::main->CanIWait(); }
+bool BoardAtRest() { return SessionAssistant::main() && SessionAssistant::main()->CanIWait(); }
 
 ScriptPlayer::ScriptPlayer(ScenarioScript script, engine::Scene& scene, InputSink& sink, ScriptLimits limits,
                            std::function<ordered_json()> describe)
@@ -175,13 +175,13 @@ ScriptRoutine ScriptPlayer::Play(ScenarioCommand c) {
                 co_return;
             }
             // A won level's board still rests under its popup: only a level in play takes swaps.
-            const bool playing = SessionAssistant::main && SessionAssistant::main->isPlaying;
+            const bool playing = SessionAssistant::main() && SessionAssistant::main()->isPlaying;
             quiet = BoardAtRest() && playing ? quiet + 1 : 0;
             if (LevelEnded() || LevelOffersMore() || quiet > kSimplePlayerRestFrames) break;
             co_await ScriptRoutine::NextFrame();
         }
         if (LevelEnded() || LevelOffersMore()) break;
-        const auto swap = FieldAssistant::main ? FindLineSwap(*FieldAssistant::main) : std::nullopt;
+        const auto swap = FieldAssistant::main() ? FindLineSwap(*FieldAssistant::main()) : std::nullopt;
         if (!swap) {
             co_await ScriptRoutine::NextFrame();
             continue;

@@ -128,13 +128,13 @@ PlayResult PlayLevel(const LevelProfile& level, PolicyKind policy, uint32_t seed
                 }
                 if (game.LevelEnded()) break;
                 // Read while the board is there: it goes with the popup.
-                if (FieldAssistant::main && FieldAssistant::main->slotFolder) progress = GoalProgress();
+                if (FieldAssistant::main() && FieldAssistant::main()->slotFolder) progress = GoalProgress();
                 if (game.LevelOffersMore()) {
                     Decline(game);
                     game.RunFrame();
                     continue;
                 }
-                SessionAssistant* s = SessionAssistant::main;
+                SessionAssistant* s = SessionAssistant::main();
                 if (!s) {
                     r.error = "the session went away before the level ended";
                     break;
@@ -160,15 +160,15 @@ PlayResult PlayLevel(const LevelProfile& level, PolicyKind policy, uint32_t seed
                 game.Drag(swap->x, swap->y, swap->x + Utils::SideOffsetX(swap->side),
                           swap->y + Utils::SideOffsetY(swap->side));
                 // A swap slides for 0.2 s; its move is spent when it lands.
-                for (int i = 0; i < 120 && SessionAssistant::main && SessionAssistant::main->animate() > 0; ++i)
+                for (int i = 0; i < 120 && SessionAssistant::main() && SessionAssistant::main()->animate() > 0; ++i)
                     game.RunFrame();
                 if (s->movesCount < movesBefore || s->swapEvent > swapsBefore) ++r.moves;
             }
             r.frames = game.Frame() - startFrame;
             if (r.error.empty()) {
-                const std::string& page = UIServer::main ? UIServer::main->currentPage : std::string();
+                const std::string& page = UIServer::main() ? UIServer::main()->currentPage : std::string();
                 r.won = page == "YouWin" || page == "LastYouWin";
-                if (SessionAssistant::main) r.score = SessionAssistant::main->score;
+                if (SessionAssistant::main()) r.score = SessionAssistant::main()->score;
                 if (r.won)
                     r.stars = ScoreStarFromMemory::StarsFor(r.score, one.firstStarScore, one.secondStarScore,
                                                             one.thirdStarScore);

@@ -50,9 +50,9 @@ struct PlayTask {
 };
 
 // Plays every task on `jobs` worker processes (1: in this process), and returns the
-// results in task order. The game's single instances are process-wide, so each
-// worker is a forked copy of this process that plays its share one after the other
-// and writes each result as a line to a pipe. `done` is called after every result.
+// results in task order. Each worker is a forked copy of this process that plays its
+// share one after the other and writes each result as a line to a pipe: processes
+// rather than threads, so a crash loses only that worker's plays. `done` is called after every result.
 std::vector<PlayResult> RunPlays(const std::vector<SimLevel>& levels, PolicyKind policy,
                                  const std::vector<PlayTask>& tasks, int jobs,
                                  const std::function<void(size_t done, size_t total)>& done = {});

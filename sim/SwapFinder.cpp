@@ -12,7 +12,7 @@ SwapChoice SwapOf(const Move& move) {
 }
 
 std::optional<SwapChoice> FindLineSwap(const FieldAssistant& board) {
-    if (&board != FieldAssistant::main) return std::nullopt;
+    if (&board != FieldAssistant::main()) return std::nullopt;
     std::optional<SwapChoice> best;
     // Reading order as a key: rows from the top, then columns, then right before down.
     auto key = [](const SwapChoice& s) { return std::tuple(-s.y, s.x, s.side == Side::Right ? 0 : 1); };

@@ -20,7 +20,7 @@ struct SdlBackend::Impl {
           input(window) {
         if (window.isOpen()) SDL_StartTextInput();
     }
-    Camera* CurrentCamera() const { return camera ? camera.get() : Camera::main; }
+    Camera* CurrentCamera() const { return camera ? camera.get() : Camera::main(); }
 
     SdlWindow window;
     std::unique_ptr<SdlAudio> audio;

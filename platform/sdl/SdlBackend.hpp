@@ -19,7 +19,7 @@ class PictureSource;
 
 // The real window: SDL2 video, events, SDL2_ttf text and SDL2_mixer sound.
 // Draws every renderer component and UI graphic of the scene, back to front,
-// through the game's camera (Camera::main unless one is set).
+// through the game's camera (Camera::main() unless one is set).
 class SdlBackend : public Backend {
 public:
     // `pictures` may be null: sprites then draw as rounded quads in their colour.

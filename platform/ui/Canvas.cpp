@@ -8,7 +8,7 @@
 namespace engine {
 
 void Canvas::OnCreate() {
-    if (!input_ && Services::main) input_ = Services::main->input;
+    if (!input_ && Services::main()) input_ = Services::main()->input;
 }
 
 Vector2 Canvas::screenSize() const {

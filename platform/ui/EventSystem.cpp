@@ -63,19 +63,18 @@ std::vector<GameObject*> RaycastAll(const Scene& scene, Vector2 screenPoint) {
     return hits;
 }
 
-EventSystem* EventSystem::main = nullptr;
 
 namespace {
-const bool kRegistered = (Scene::AddStaticReset([] { EventSystem::main = nullptr; }), true);
+const bool kRegistered = (Scene::AddStaticReset([] { SceneInstance<EventSystem>::Reset(); }), true);
 }  // namespace
 
 void EventSystem::OnCreate() {
-    main = this;
-    if (!input_ && Services::main) input_ = Services::main->input;
+    SceneInstance<EventSystem>::Claim(this);
+    if (!input_ && Services::main()) input_ = Services::main()->input;
 }
 
 void EventSystem::OnDestroy() {
-    if (main == this) main = nullptr;
+    SceneInstance<EventSystem>::Release(this);
 }
 
 void EventSystem::OnDisable() {

@@ -4,6 +4,7 @@
 #include "platform/Component.hpp"
 #include "platform/Math.hpp"
 #include "platform/Ref.hpp"
+#include "platform/SceneInstance.hpp"
 #include "platform/ui/PointerEvents.hpp"
 
 namespace engine {
@@ -27,7 +28,8 @@ std::vector<GameObject*> RaycastAll(const Scene& scene, Vector2 screenPoint);
 // a scene before the widgets, so presses reach them in the frame they happen.
 class EventSystem : public Component {
 public:
-    static EventSystem* main;
+    // The scene's instance on this thread (platform/SceneInstance.hpp).
+    static EventSystem* main() { return SceneInstance<EventSystem>::get(); }
 
     float dragThreshold = 10;  // screen pixels
 

@@ -35,7 +35,7 @@ size_t Characters(std::string_view s) {
 
 void InputField::OnCreate() {
     Selectable::OnCreate();
-    if (!input_ && Services::main) input_ = Services::main->input;
+    if (!input_ && Services::main()) input_ = Services::main()->input;
 }
 
 void InputField::SetTextWithoutNotify(std::string text) {
@@ -53,14 +53,14 @@ void InputField::SetText(std::string text) {
 void InputField::ActivateInputField() {
     if (!IsInteractable()) return;
     focused_ = true;
-    if (EventSystem::main) EventSystem::main->SetSelected(this);
+    if (EventSystem::main()) EventSystem::main()->SetSelected(this);
 }
 
 void InputField::DeactivateInputField() {
     if (!focused_) return;
     focused_ = false;
     anchor_ = caret_;
-    if (EventSystem::main && EventSystem::main->selected() == this) EventSystem::main->SetSelected(nullptr);
+    if (EventSystem::main() && EventSystem::main()->selected() == this) EventSystem::main()->SetSelected(nullptr);
     onEndEdit.Invoke(text_);
 }
 

@@ -14,7 +14,7 @@ void SaveProblemBanner::OnStart() {
 }
 
 void SaveProblemBanner::OnUpdate() {
-    Preferences* store = Services::main ? Services::main->preferences : nullptr;
+    Preferences* store = Services::main() ? Services::main()->preferences : nullptr;
     if (!store) return;
     const double now = time().realtimePrecise();
     if (now >= nextRetry_) {

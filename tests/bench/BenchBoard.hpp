@@ -24,13 +24,13 @@ public:
         BuildBoardScene(scene);
         profile.width = LevelProfile::maxSize;
         profile.height = LevelProfile::maxSize;
-        LevelProfile::main = &profile;
-        FieldAssistant::main->CreateField();
+        LevelProfile::SetMain(&profile);
+        FieldAssistant::main()->CreateField();
         for (int x = 0; x < profile.width; ++x)
-            for (int y = 0; y < profile.height; ++y) holders.push_back(FieldAssistant::main->GetSlot(x, y)->slotForChip.get());
+            for (int y = 0; y < profile.height; ++y) holders.push_back(FieldAssistant::main()->GetSlot(x, y)->slotForChip.get());
     }
     ~FullBoard() {
-        if (LevelProfile::main == &profile) LevelProfile::main = nullptr;
+        if (LevelProfile::main() == &profile) LevelProfile::SetMain(nullptr);
     }
     FullBoard(const FullBoard&) = delete;
     FullBoard& operator=(const FullBoard&) = delete;
@@ -39,7 +39,7 @@ public:
     int RunToRest(int frameLimit = 60 * 60) {
         for (int frame = 1; frame <= frameLimit; ++frame) {
             scene.RunFrame(backend);
-            if (SessionAssistant::main->CanIWait()) return frame;
+            if (SessionAssistant::main()->CanIWait()) return frame;
         }
         return -1;
     }
@@ -47,7 +47,7 @@ public:
     // Settled for good: at rest for half a second in a row.
     bool Settle() {
         for (int quiet = 0, frame = 0; frame < 60 * 60; ++frame) {
-            quiet = SessionAssistant::main->CanIWait() ? quiet + 1 : 0;
+            quiet = SessionAssistant::main()->CanIWait() ? quiet + 1 : 0;
             if (quiet > 30) return Full();
             scene.RunFrame(backend);
         }

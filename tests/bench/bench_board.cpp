@@ -17,7 +17,7 @@ void BM_BoardFrameAtRest(benchmark::State& state) {
     const bench::AllocationCount before = bench::Allocations();
     for (auto _ : state) board.scene.RunFrame(board.backend);
     const bench::AllocationCount made = bench::Allocations() - before;
-    if (!SessionAssistant::main->CanIWait()) state.SkipWithError("the board moved while at rest");
+    if (!SessionAssistant::main()->CanIWait()) state.SkipWithError("the board moved while at rest");
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(made.allocations), benchmark::Counter::kAvgIterations);
 }

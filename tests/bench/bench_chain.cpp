@@ -20,15 +20,15 @@ void BM_BombChainToRest(benchmark::State& state) {
     for (auto _ : state) {
         bench::FullBoard board;
         board.Settle();
-        FieldAssistant& field = *FieldAssistant::main;
+        FieldAssistant& field = *FieldAssistant::main();
         for (int i = 0; i < 12; ++i)
             field.AddPowerup(i, 0, i % 3 == 0 ? Powerup::CrossBomb : Powerup::SimpleBomb);
         board.Settle();
-        SessionAssistant::main->EventCounter();  // the bombs are out of their birth event
+        SessionAssistant::main()->EventCounter();  // the bombs are out of their birth event
         double iteration = 0;
 
         field.GetSlot(0, 0)->GetChip()->DestroyChip();
-        const int scoreBefore = SessionAssistant::main->score;
+        const int scoreBefore = SessionAssistant::main()->score;
         for (int quiet = 0, frame = 0; frame < 60 * 120 && quiet <= 6; ++frame) {
             const auto t0 = std::chrono::steady_clock::now();
             board.scene.RunFrame(board.backend);
@@ -37,10 +37,10 @@ void BM_BombChainToRest(benchmark::State& state) {
             iteration += seconds;
             worst = std::max(worst, seconds);
             ++frames;
-            quiet = SessionAssistant::main->CanIWait() ? quiet + 1 : 0;
+            quiet = SessionAssistant::main()->CanIWait() ? quiet + 1 : 0;
         }
         state.SetIterationTime(iteration);
-        points += SessionAssistant::main->score - scoreBefore;
+        points += SessionAssistant::main()->score - scoreBefore;
     }
     state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
     state.counters["avg_frame_us"] = wall / static_cast<double>(frames) * 1e6;

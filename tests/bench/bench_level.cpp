@@ -50,16 +50,16 @@ void BM_WholeMovesLevel(benchmark::State& state) {
         LevelButton::all.at(1)->LoadLevel();
         for (int i = 0; i < 30; ++i) frame();
         scene->FindObjectOfType<StarLevelButton>()->OnClick();
-        SessionAssistant& session = *SessionAssistant::main;
+        SessionAssistant& session = *SessionAssistant::main();
         int quiet = 0, step = 0;
         engine::Vector2 target{0.0f};
-        for (int i = 0; i < 60 * 60 * 10 && (session.isPlaying || !UIServer::main || UIServer::main->busy()); ++i) {
+        for (int i = 0; i < 60 * 60 * 10 && (session.isPlaying || !UIServer::main() || UIServer::main()->busy()); ++i) {
             quiet = session.CanIWait() ? quiet + 1 : 0;
             // A drag takes three frames: press, move past the threshold, release.
-            if (step == 0 && quiet > 6 && FieldAssistant::main && FieldAssistant::main->slotFolder) {
-                if (auto swap = FindLineSwap(*FieldAssistant::main)) {
-                    const engine::Camera& camera = *ControlAssistant::main->controlCamera;
-                    const FieldAssistant& board = *FieldAssistant::main;
+            if (step == 0 && quiet > 6 && FieldAssistant::main() && FieldAssistant::main()->slotFolder) {
+                if (auto swap = FindLineSwap(*FieldAssistant::main())) {
+                    const engine::Camera& camera = *ControlAssistant::main()->controlCamera;
+                    const FieldAssistant& board = *FieldAssistant::main();
                     backend.MouseDown(camera.WorldToScreenPoint(board.SlotPosition(swap->x, swap->y)));
                     target = camera.WorldToScreenPoint(board.SlotPosition(
                         swap->x + Utils::SideOffsetX(swap->side), swap->y + Utils::SideOffsetY(swap->side)));

@@ -12,7 +12,7 @@ using bench::FullBoard;
 enum class Kind { Plain, SimpleBomb, CrossBomb, ColorBomb, Stone, Sugar };
 
 Chip* Spawn(Kind kind, int x, int y, const engine::Vector3& position, int id) {
-    FieldAssistant& board = *FieldAssistant::main;
+    FieldAssistant& board = *FieldAssistant::main();
     switch (kind) {
         case Kind::Plain: return board.GetNewSimpleChip(x, y, position, id);
         case Kind::SimpleBomb: return board.GetNewBomb(x, y, position, id);

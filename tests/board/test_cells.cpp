@@ -114,12 +114,12 @@ TEST_F(Cells, MovingAChipBetweenHoldersEmptiesTheFirst) {
 TEST(Teleport, NumbersAreProfileCellsInRowsOfTwelve) {
     LevelProfile nineRows;
     nineRows.height = 9;
-    LevelProfile::main = &nineRows;
+    LevelProfile::SetMain(&nineRows);
     EXPECT_EQ(SlotTeleport::ConvertIDtoPosition(1), (int2{0, 8}));
     EXPECT_EQ(SlotTeleport::ConvertIDtoPosition(14), (int2{1, 7}));
     EXPECT_EQ(SlotTeleport::ConvertIDtoPosition(12), (int2{11, 8}));
     EXPECT_EQ(SlotTeleport::ConvertIDtoPosition(LevelProfile::TeleportNumber(2, 0)), (int2{2, 8}));
-    LevelProfile::main = nullptr;
+    LevelProfile::SetMain(nullptr);
 }
 
 // Column 0 feeds column 2 through a teleport from its bottom cell to the top
@@ -194,7 +194,7 @@ class TeleportAnimation : public testing_support::BoardTest {};
 TEST_F(TeleportAnimation, IntoAnOccupiedTargetShrinksThenRegrowsInPlace) {
     Build(R"({"width": 2, "height": 1, "generator": [".."], "chip": ["12"]})");
     Chip& c = *ChipAt(0, 0);
-    AnimationAssistant::main->TeleportChip(&c, SlotAt(1, 0));
+    AnimationAssistant::main()->TeleportChip(&c, SlotAt(1, 0));
     RunFrames(3);
     EXPECT_LT(c.transform().localScale().x, 1.0f) << "shrinking";
     RunSeconds(1);
@@ -206,7 +206,7 @@ TEST_F(TeleportAnimation, IntoAnOccupiedTargetShrinksThenRegrowsInPlace) {
 TEST_F(TeleportAnimation, AMoveDrawsABoltThatFadesWhenItsEndGoes) {
     Build(R"({"width": 2, "height": 1, "generator": [".."], "chip": ["1-"]})");
     Chip& c = *ChipAt(0, 0);
-    AnimationAssistant::main->TeleportChip(&c, SlotAt(1, 0));
+    AnimationAssistant::main()->TeleportChip(&c, SlotAt(1, 0));
     ASSERT_TRUE(RunUntil([&] { return ChipAt(1, 0) == &c; }, 30));
     RunFrame();  // the bolt settles in on its first frame
     ASSERT_NE(scene().Find("Lightning"), nullptr);

@@ -232,7 +232,7 @@ TEST_F(Chips, SwapOnlyWhilePlayingAndSwingsBackWithoutAMatch) {
     const int moves = session().movesCount;
     a.Swap(Side::Right);
     EXPECT_EQ(session().animate(), 1);
-    EXPECT_TRUE(AnimationAssistant::main->swaping);
+    EXPECT_TRUE(AnimationAssistant::main()->swaping);
     RunSeconds(0.6);
     EXPECT_EQ(session().animate(), 0);
     EXPECT_EQ(ChipAt(0, 0), &a);
@@ -290,7 +290,7 @@ TEST_F(ChipEffects, TheHintFlashesUntilTheNextEventThenStopsAtTheStartOfACycle) 
 TEST_F(ChipEffects, ExplosionsPushPiecesByDistance) {
     Build(R"({"width": 3, "height": 1, "generator": ["..."], "chip": ["123"]})");
     const engine::Vector3 centre = SlotAt(0, 0)->transform().position();
-    AnimationAssistant::main->Explode(centre, 1.4f, 2);
+    AnimationAssistant::main()->Explode(centre, 1.4f, 2);
     EXPECT_EQ(ChipAt(0, 0)->impulse, engine::Vector3(0.0f)) << "no offset at the centre";
     const float k = (1.4f - 0.7f) / 1.4f;
     EXPECT_NEAR(ChipAt(1, 0)->impulse.x, 0.7f * 2 * k * k, 1e-5);

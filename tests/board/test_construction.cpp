@@ -150,7 +150,7 @@ TEST_F(Construction, RebuildingReplacesTheWholeBoard) {
 }
 
 TEST_F(Construction, CatalogueHoldsEveryBoardTemplate) {
-    ContentAssistant& content = *ContentAssistant::main;
+    ContentAssistant& content = *ContentAssistant::main();
     for (const char* prefix : {"SimpleChip", "SimpleBomb", "CrossBomb", "ColorBomb"})
         for (const std::string& colour : FieldAssistant::chipTypes) EXPECT_TRUE(content.Has(prefix + colour));
     for (const char* key : {"SlotEmpty", "SugarDrop", "Jelly", "Block", "Weed", "Branch", "Wall", "Stone", "Sugar",

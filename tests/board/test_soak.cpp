@@ -90,7 +90,7 @@ protected:
             } else if (kind < 95) {
                 RemoveChip(cell.x, cell.y);
             } else {
-                AnimationAssistant::main->Explode(cell.transform().position(), 1.5f, 4.0f);
+                AnimationAssistant::main()->Explode(cell.transform().position(), 1.5f, 4.0f);
             }
         }
     }
@@ -104,7 +104,7 @@ protected:
             if (c->move()) ++travelling;
             if (const ChipKind* kind = c->GetComponent<ChipKind>(); kind && kind->matching()) ++removing;
         }
-        travelling += AnimationAssistant::main->teleporting();
+        travelling += AnimationAssistant::main()->teleporting();
         const SessionAssistant& s = session();
         if (s.gravity() == travelling && s.matching() == removing && s.animate() == 0) return {};
         return "counters gravity " + std::to_string(s.gravity()) + ", matching " + std::to_string(s.matching()) +

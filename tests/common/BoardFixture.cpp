@@ -13,11 +13,11 @@ namespace testing_support {
 BoardTest::BoardTest() {
     AddServices(preferences);
     BuildBoardScene(scene());
-    AudioAssistant::main->output = &backend().audio();
+    AudioAssistant::main()->output = &backend().audio();
 }
 
 BoardTest::~BoardTest() {
-    if (LevelProfile::main == &profile) LevelProfile::main = nullptr;
+    if (LevelProfile::main() == &profile) LevelProfile::SetMain(nullptr);
 }
 
 void BoardTest::BuildOnly(std::string_view levelJson) {
@@ -28,7 +28,7 @@ void BoardTest::BuildOnly(std::string_view levelJson) {
 
 void BoardTest::BuildProfile(const LevelProfile& level) {
     profile = level;
-    LevelProfile::main = &profile;
+    LevelProfile::SetMain(&profile);
     board().CreateField();
 }
 

@@ -42,8 +42,8 @@ protected:
     void BuildProfile(const LevelProfile& level);
     bool RunUntilRest(int frameLimit = 60 * 20);
 
-    SessionAssistant& session() { return *SessionAssistant::main; }
-    FieldAssistant& board() { return *FieldAssistant::main; }
+    SessionAssistant& session() { return *SessionAssistant::main(); }
+    FieldAssistant& board() { return *FieldAssistant::main(); }
     // What the board played, recorded by the headless backend.
     engine::HeadlessAudio& audio() { return backend().audio(); }
     Slot* SlotAt(int x, int y) { return board().GetSlot(x, y); }

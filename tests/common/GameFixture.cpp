@@ -30,7 +30,7 @@ void GameTest::BuildGame(std::vector<LevelProfile> levels) {
     Require(RunUntil([&] { return PanelsIdle(); }, 600), "the menus never settled");
 }
 
-bool GameTest::PanelsIdle() const { return CPanel::uiAnimation <= 0 && UIServer::main && !UIServer::main->busy(); }
+bool GameTest::PanelsIdle() const { return CPanel::uiAnimation <= 0 && UIServer::main() && !UIServer::main()->busy(); }
 
 void GameTest::StartLevel(int n) {
     auto it = LevelButton::all.find(n);
@@ -49,7 +49,7 @@ Chip* GameTest::ChipAt(int x, int y) {
 }
 
 bool GameTest::DragSwap(int x, int y, Side side) {
-    const engine::Camera* camera = ControlAssistant::main->controlCamera.get();
+    const engine::Camera* camera = ControlAssistant::main()->controlCamera.get();
     const engine::Vector2 from = camera->WorldToScreenPoint(board().SlotPosition(x, y));
     const engine::Vector2 to = camera->WorldToScreenPoint(
         board().SlotPosition(x + Utils::SideOffsetX(side), y + Utils::SideOffsetY(side)));

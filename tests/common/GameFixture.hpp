@@ -44,9 +44,9 @@ protected:
     bool RunUntilEnded(int frameLimit = 60 * 300);
     bool PanelsIdle() const;
 
-    SessionAssistant& session() { return *SessionAssistant::main; }
-    FieldAssistant& board() { return *FieldAssistant::main; }
-    UIServer& ui() { return *UIServer::main; }
+    SessionAssistant& session() { return *SessionAssistant::main(); }
+    FieldAssistant& board() { return *FieldAssistant::main(); }
+    UIServer& ui() { return *UIServer::main(); }
     Shop& shop() { return *Shop::Main; }
     engine::HeadlessAudio& audio() { return backend().audio(); }
     Chip* ChipAt(int x, int y);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <thread>
 
 #include "app/editor/EditorWindow.hpp"
 #include "board/LevelFile.hpp"
@@ -23,13 +25,17 @@ size_t EntryOf(EditorTool tool, int amount = 1) {
 // keyboard would send them.
 class EditorWindowTest : public testing::Test {
 protected:
-    void Open(const std::filesystem::path& file, bool fromFile, LevelProfile level = NewEditorLevel()) {
+    void Open(const std::filesystem::path& file, bool fromFile, LevelProfile level = NewEditorLevel(),
+              EditorWindowOptions options = Quiet()) {
         window_.reset();
-        EditorWindowOptions options;
-        options.difficulty = false;
         window_ = std::make_unique<EditorWindow>(file, levels_.path(), level, fromFile, options);
         ASSERT_TRUE(window_->isOpen()) << window_->error();
         Frames(2);
+    }
+    static EditorWindowOptions Quiet() {
+        EditorWindowOptions options;
+        options.difficulty = false;
+        return options;
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) window_->Frame();
@@ -66,6 +72,14 @@ protected:
             Frames(1);
         }
         Button(SDL_MOUSEBUTTONUP, path.back(), SDL_BUTTON_LEFT);
+        Frames(1);
+    }
+    // A click as a hand makes it, the button up a frame after it went down (as ImGui's buttons need).
+    void SlowClick(std::pair<int, int> at) {
+        Move(at);
+        Button(SDL_MOUSEBUTTONDOWN, at, SDL_BUTTON_LEFT);
+        Frames(1);
+        Button(SDL_MOUSEBUTTONUP, at, SDL_BUTTON_LEFT);
         Frames(1);
     }
     void Choose(EditorTool tool, int amount = 1) { Click(window_->PaletteCentre(EntryOf(tool, amount))); }
@@ -222,6 +236,49 @@ TEST_F(EditorWindowTest, TheScreenshotShowsTilesPiecesAndHoles) {
     const auto red = pixel(window_->CellCentre(2, 2));
     EXPECT_GT(red[0], red[1] + 60) << "level colour 1 is drawn red";
     SDL_FreeSurface(shot);
+}
+
+// Play runs the level as it stands (unsaved) in the game's own window, a process of its
+// own; the script plays its one move, declines more, and taps the end popup's Map button,
+// which must bring the editor back with its level as it was.
+TEST_F(EditorWindowTest, PlayRunsTheUnsavedLevelInTheGameAndTheEndPopupsMapComesBack) {
+    const auto script = levels_ / "play.txt";
+    TestFolder::Write(script, "play\nwait 2s\nclick ContinueButton\nwait 3s\nclick QuitButton\nwait 3000\n");
+    EditorWindowOptions options = Quiet();
+    options.playProgram = TESSAROO_PROGRAM;
+    // The frame cap ends the game if the Map button did not: the status then says "closed".
+    options.playArguments = {"--fast", "--script", script.string(), "--frames", "4000"};
+    LevelProfile level;
+    level.moveCount = 1;
+    Open(levels_ / "tried.json", false, level, options);
+    Paint(EditorTool::Jelly, 4, 4, 2);
+    ASSERT_EQ(window_->shownCheck(), "valid");
+    const LevelProfile before = window_->model().level();
+    const unsigned revision = window_->model().revision();
+    const size_t depth = window_->model().undoDepth();
+
+    SlowClick(window_->PlayButtonCentre());
+    ASSERT_TRUE(window_->playing()) << window_->status();
+    Click(window_->CellCentre(0, 0));  // the editor only waits meanwhile
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (window_->playing() && std::chrono::steady_clock::now() < deadline) {
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(window_->playing()) << "the game never came back";
+    EXPECT_NE(window_->status().find("back from playing: left the level"), std::string::npos) << window_->status();
+    EXPECT_EQ(window_->model().level(), before);
+    EXPECT_EQ(window_->model().revision(), revision);
+    EXPECT_EQ(window_->model().undoDepth(), depth);
+    EXPECT_FALSE(window_->model().saved());
+    EXPECT_FALSE(std::filesystem::exists(levels_ / "tried.json")) << "playing does not save";
+
+    // An invalid level is not played.
+    Choose(EditorTool::WallRight);
+    Click(window_->EdgeCentre(8, 2, true));
+    ASSERT_NE(window_->shownCheck(), "valid");
+    SlowClick(window_->PlayButtonCentre());
+    EXPECT_FALSE(window_->playing());
 }
 
 TEST(EditorWindowDifficulty, MeasuresEachValidChangeAndNoInvalidOne) {

@@ -62,7 +62,7 @@ protected:
     }
 
     engine::GameObject& Object(const std::string& name) {
-        CPanel* panel = UIServer::main->dPanels.at(name).get();
+        CPanel* panel = UIServer::main()->dPanels.at(name).get();
         return panel->gameObject();
     }
     bool Active(const std::string& name) { return Object(name).activeSelf(); }

@@ -205,15 +205,15 @@ TEST_F(LevelMap, ATapDuringAPanelClipDoesNothing) {
     ui().ShowPage("LevelList");
     RunFrame();
     ASSERT_GT(static_cast<int>(CPanel::uiAnimation), 0);
-    LevelProfile* before = LevelProfile::main;
+    LevelProfile* before = LevelProfile::main();
     Button(1).GetComponent<engine::Button>()->Click();
-    EXPECT_EQ(LevelProfile::main, before);
+    EXPECT_EQ(LevelProfile::main(), before);
     ASSERT_TRUE(RunUntil([&] { return PanelsIdle(); }, 600));
     EXPECT_EQ(page(), "LevelList");
     ASSERT_TRUE(Button(1).GetComponent<engine::Button>()->Click());
     ASSERT_TRUE(RunUntil([&] { return PanelsIdle(); }, 600));
     EXPECT_EQ(page(), "LevelSelectedPopup");
-    EXPECT_EQ(LevelProfile::main, &Button(1).profile);
+    EXPECT_EQ(LevelProfile::main(), &Button(1).profile);
 }
 
 TEST_F(LevelMap, ALockedLevelTakesNoTap) {

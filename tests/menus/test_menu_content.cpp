@@ -26,7 +26,7 @@ protected:
         RunFrame();
         Settle();
     }
-    UIServer& server() { return *UIServer::main; }
+    UIServer& server() { return *UIServer::main(); }
     Shop& shop() { return *Shop::Main; }
     void Settle() { ASSERT_TRUE(RunUntil([&] { return !server().busy(); }, 600)); }
     void Go(const std::string& page) {

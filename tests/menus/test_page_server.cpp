@@ -413,7 +413,7 @@ TEST_F(PageServer, CodeRequestBeforeTheFirstFrameFollowsTheDefaultPage) {
 TEST_F(PageServer, PageAskedForByAPanelsHookWaitsForTheSwitchInProgress) {
     // A panel that asks for a page as it shows: the outer switch finishes first.
     struct Redirect : engine::Component {
-        void OnEnable() override { UIServer::main->ShowPage("C"); }
+        void OnEnable() override { UIServer::main()->ShowPage("C"); }
     };
     UIServer& server = Server({{"A", {"P"}}, {"B", {"Q", "R"}}, {"C", {"S"}}}, "A");
     Panel("P");

@@ -72,7 +72,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.change->name << " faili
 
 class SaveRestart : protected FileStore, public testing_support::GameTest, public testing::WithParamInterface<Case> {
 protected:
-    SaveRestart() { engine::Services::main->preferences = &store; }
+    SaveRestart() { engine::Services::main()->preferences = &store; }
 
     // Makes the change with the store failing from statement failAt on.
     void Make(Change::Kind kind, int failAt) {

@@ -49,7 +49,7 @@ protected:
     }
 
     Shop& MakeShop(const std::string& name, engine::Preferences& store) {
-        engine::Services::main->preferences = &store;
+        engine::Services::main()->preferences = &store;
         scene().BeginCreation();
         Shop& shop = scene().CreateObject(name).AddComponent<Shop>();
         for (int i = 0; i < 7; ++i) shop.NumberItem.push_back({10 * (i + 1), 1});
@@ -62,7 +62,7 @@ protected:
     // Runs `act` as game `shop`: with its store behind the scene's services.
     template <class Act>
     void As(Shop& shop, Act act) {
-        engine::Services::main->preferences = &shop == a ? static_cast<engine::Preferences*>(&storeA) : &storeB;
+        engine::Services::main()->preferences = &shop == a ? static_cast<engine::Preferences*>(&storeA) : &storeB;
         act(shop);
     }
 

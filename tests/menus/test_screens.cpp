@@ -206,7 +206,7 @@ TEST_F(Screens, TheMusicSwitchShowsWhatItDid) {
     auto icon = [&] { return scene().Find("MuteButton")->GetComponent<engine::ImageGraphic>()->picture; };
     EXPECT_EQ(icon(), "IconMusic");
     ASSERT_TRUE(Click("MuteButton"));
-    EXPECT_TRUE(AudioAssistant::main->mute);
+    EXPECT_TRUE(AudioAssistant::main()->mute);
     EXPECT_EQ(icon(), "IconMusicOff");
     EXPECT_EQ(preferences.GetInt("Mute"), 1);
 }

@@ -15,7 +15,7 @@ public:
 
 protected:
     void OnUpdate() override {
-        const engine::Input* input = engine::Services::main ? engine::Services::main->input : nullptr;
+        const engine::Input* input = engine::Services::main() ? engine::Services::main()->input : nullptr;
         if (input && input->GetKeyUp(engine::Key::Escape))
             owned.push_back(PaymentCtrl::instance && PaymentCtrl::instance->OwnsBackKey());
     }

@@ -28,7 +28,7 @@ protected:
     }
     void Stock(int item, int count) { shop().NumberItem[static_cast<size_t>(item)].CurrentNumber = count; }
     void TapCell(int x, int y) {
-        const engine::Camera* camera = ControlAssistant::main->controlCamera.get();
+        const engine::Camera* camera = ControlAssistant::main()->controlCamera.get();
         const engine::Vector2 at = camera->WorldToScreenPoint(board().SlotPosition(x, y));
         backend().MouseDown(at);
         RunFrame();
@@ -52,7 +52,7 @@ TEST_F(Boosters, TheCutKnocksATappedPieceOffAndTakesItsItemOnlyThen) {
     ASSERT_TRUE(Click("CutBooster"));
     ASSERT_TRUE(Idle());
     EXPECT_EQ(page(), "Cut");
-    EXPECT_FALSE(ControlAssistant::main->enabled()) << "the booster reads the taps itself";
+    EXPECT_FALSE(ControlAssistant::main()->enabled()) << "the booster reads the taps itself";
     RunSeconds(0.5);
     EXPECT_EQ(shop().GetItem(2), 1) << "nothing taken before a piece is cut";
 
@@ -69,7 +69,7 @@ TEST_F(Boosters, TheCutKnocksATappedPieceOffAndTakesItsItemOnlyThen) {
     EXPECT_EQ(session().countOfEachTargetCount[colour], goal - 1);
     ASSERT_TRUE(Idle());
     EXPECT_EQ(page(), "Field");
-    EXPECT_TRUE(ControlAssistant::main->enabled());
+    EXPECT_TRUE(ControlAssistant::main()->enabled());
     ASSERT_TRUE(Settle());
 }
 
@@ -86,7 +86,7 @@ TEST_F(Boosters, LeavingTheCutMidFallFreesTheBoard) {
     ui().ShowPage("Pause");
     ASSERT_TRUE(Idle());
     EXPECT_EQ(session().animate(), 0);
-    EXPECT_TRUE(ControlAssistant::main->enabled());
+    EXPECT_TRUE(ControlAssistant::main()->enabled());
 }
 
 TEST_F(Boosters, TheCutIgnoresSugarAndEmptyPlaces) {
@@ -131,7 +131,7 @@ TEST_F(Boosters, TheSwitchKeepsASwapWithoutAMatchAndGivesItsMoveBack) {
     Click("SwitchBooster");
     ASSERT_TRUE(Idle());
     RunSeconds(0.3);
-    ASSERT_TRUE(AnimationAssistant::main->forceSwap);
+    ASSERT_TRUE(AnimationAssistant::main()->forceSwap);
     Chip* a = ChipAt(4, 4);
     Chip* b = ChipAt(3, 4);
     const int moves = session().movesCount;
@@ -141,7 +141,7 @@ TEST_F(Boosters, TheSwitchKeepsASwapWithoutAMatchAndGivesItsMoveBack) {
     EXPECT_EQ(ChipAt(4, 4), b);
     EXPECT_EQ(session().movesCount, moves);
     EXPECT_EQ(shop().GetItem(4), 0);
-    EXPECT_FALSE(AnimationAssistant::main->forceSwap);
+    EXPECT_FALSE(AnimationAssistant::main()->forceSwap);
     ASSERT_TRUE(Idle());
     EXPECT_EQ(page(), "Field");
 }
@@ -157,10 +157,10 @@ TEST_F(Boosters, TheSwitchIsNotSpentByAnythingButASwap) {
     session().EventCounter();
     RunSeconds(1);
     EXPECT_EQ(shop().GetItem(4), 1);
-    EXPECT_TRUE(AnimationAssistant::main->forceSwap);
+    EXPECT_TRUE(AnimationAssistant::main()->forceSwap);
     ui().ShowPage("Field");
     ASSERT_TRUE(Idle());
-    EXPECT_FALSE(AnimationAssistant::main->forceSwap) << "leaving the page disarms it";
+    EXPECT_FALSE(AnimationAssistant::main()->forceSwap) << "leaving the page disarms it";
     EXPECT_EQ(shop().GetItem(4), 1);
 }
 

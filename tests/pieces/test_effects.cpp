@@ -210,7 +210,7 @@ TEST_F(Effects, EveryEffectTemplateBurstsAndCleansUp) {
     for (const std::string& colour : FieldAssistant::chipTypes) names.push_back("SimpleChipCrush" + colour);
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        GameObject& o = ContentAssistant::main->GetItem(name, {1, 1, 0});
+        GameObject& o = ContentAssistant::main()->GetItem(name, {1, 1, 0});
         engine::Ref<GameObject> ref(o);
         RunFrame();
         const ParticleBurst* burst = o.GetComponent<ParticleBurst>();
@@ -379,7 +379,7 @@ TEST_F(Effects, EveryBombsBumpEndsSoItsBlastCompletesAndItsObjectGoes) {
     for (const char* kind : {"SimpleBomb", "CrossBomb", "ColorBomb"})
         for (const std::string& colour : FieldAssistant::chipTypes) {
             SCOPED_TRACE(kind + colour);
-            GameObject& bomb = ContentAssistant::main->GetItem(kind + colour, {0, 5, 0});
+            GameObject& bomb = ContentAssistant::main()->GetItem(kind + colour, {0, 5, 0});
             auto& animation = *bomb.GetComponent<engine::Animation>();
             const std::string clip = std::string(kind).substr(0, std::string(kind).size() - 4) + "Bump";
             ASSERT_TRUE(animation.Play(clip));

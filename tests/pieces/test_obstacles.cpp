@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TeleportTargets,
 TEST_F(Obstacles, ATeleportOvergrownInFlightLeavesItsPieceWhereItWas) {
     BuildOnly(R"({"width": 3, "height": 2, "slot": ["#..", "###"], "generator": ["G..", "..."],)"
               R"( "chip": ["???", "?-?"], "block": ["...", "..W"], "teleports": [{"from": [0, 0], "to": [1, 1]}]})");
-    ASSERT_TRUE(RunUntil([] { return AnimationAssistant::main->teleporting() > 0; }, 600));
+    ASSERT_TRUE(RunUntil([] { return AnimationAssistant::main()->teleporting() > 0; }, 600));
     Weed::Grow();  // (1, 0) is the weed's only free neighbour
     ASSERT_NE(SlotAt(1, 0)->GetBlock(), nullptr);
     RunSeconds(2);

@@ -95,23 +95,23 @@ TEST_F(CameraTest, BadScreenSizesAreRefused) {
 }
 
 TEST_F(CameraTest, MainIsTheNewestLiveCameraAndResetsWithTheScene) {
-    EXPECT_EQ(Camera::main, nullptr);
+    EXPECT_EQ(Camera::main(), nullptr);
     Camera& first = Make({0, 0, -10}, 2);
-    EXPECT_EQ(Camera::main, &first);
+    EXPECT_EQ(Camera::main(), &first);
     Camera& second = Make({0, 0, -10}, 2);
-    EXPECT_EQ(Camera::main, &second);
+    EXPECT_EQ(Camera::main(), &second);
 
     scene().Destroy(&first.gameObject());
     RunFrame();
-    EXPECT_EQ(Camera::main, &second) << "destroying another camera leaves main alone";
+    EXPECT_EQ(Camera::main(), &second) << "destroying another camera leaves main alone";
     scene().Destroy(&second);
     RunFrame();
-    EXPECT_EQ(Camera::main, nullptr);
+    EXPECT_EQ(Camera::main(), nullptr);
 
     Make({0, 0, -10}, 2);
-    ASSERT_NE(Camera::main, nullptr);
+    ASSERT_NE(Camera::main(), nullptr);
     engine::Scene next;
-    EXPECT_EQ(Camera::main, nullptr) << "a new scene starts without a main camera";
+    EXPECT_EQ(Camera::main(), nullptr) << "a new scene starts without a main camera";
 }
 
 }  // namespace

@@ -114,10 +114,10 @@ public:
         }
         return done();
     }
-    static bool PanelsIdle() { return CPanel::uiAnimation <= 0 && UIServer::main && !UIServer::main->busy(); }
+    static bool PanelsIdle() { return CPanel::uiAnimation <= 0 && UIServer::main() && !UIServer::main()->busy(); }
 
     bool ShowPage(const std::string& page) {
-        UIServer::main->ShowPage(page);
+        UIServer::main()->ShowPage(page);
         return Until([] { return PanelsIdle(); });
     }
     // Level n chosen on the map and started from its popup; true once its board is at rest in view.
@@ -131,7 +131,7 @@ public:
         if (!start || !start->GetComponent<engine::Button>()->Click()) return false;
         Frames(60);
         int quiet = 0;
-        return Until([&] { return (quiet = SessionAssistant::main->CanIWait() ? quiet + 1 : 0) > 6; });
+        return Until([&] { return (quiet = SessionAssistant::main()->CanIWait() ? quiet + 1 : 0) > 6; });
     }
 
     // The next frame as the window draws it.
@@ -151,8 +151,8 @@ public:
 
     // A cell's centre in the screenshot's pixels (y from the top).
     engine::Vector2 CellPixel(float x, float y) const {
-        const FieldAssistant& board = *FieldAssistant::main;
-        const engine::Camera& camera = *ControlAssistant::main->controlCamera;
+        const FieldAssistant& board = *FieldAssistant::main();
+        const engine::Camera& camera = *ControlAssistant::main()->controlCamera;
         const engine::Vector3 a = board.SlotPosition(0, 0), b = board.SlotPosition(1, 1);
         const engine::Vector3 world(a.x + (b.x - a.x) * x, a.y + (b.y - a.y) * y, 0);
         const engine::Vector2 p = camera.WorldToScreenPoint(world);
@@ -258,8 +258,8 @@ TEST(GameWindowPictures, ABoltIsAWideGlowWithALightCore) {
     GameWindow window(540, 960, {WallLevel(false)});
     ASSERT_TRUE(window.StartLevel(1));
     Shot bare = window.Screenshot();
-    engine::GameObject& from = FieldAssistant::main->GetSlot(0, 2)->gameObject();
-    engine::GameObject& to = FieldAssistant::main->GetSlot(4, 2)->gameObject();
+    engine::GameObject& from = FieldAssistant::main()->GetSlot(0, 2)->gameObject();
+    engine::GameObject& to = FieldAssistant::main()->GetSlot(4, 2)->gameObject();
     Lightning& bolt = *Lightning::CreateLightning(3, &from, &to, Chip::colors[0]);
     bolt.frequency = 0;  // a straight bolt: its bends keep their first, zero, offsets
     window.Frames(2);

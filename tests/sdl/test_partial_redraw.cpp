@@ -216,7 +216,7 @@ public:
         }
         return done();
     }
-    static bool PanelsIdle() { return CPanel::uiAnimation <= 0 && UIServer::main && !UIServer::main->busy(); }
+    static bool PanelsIdle() { return CPanel::uiAnimation <= 0 && UIServer::main() && !UIServer::main()->busy(); }
 
     // Presses at cell (x, y), drags one cell right and lets go, as a player swaps.
     void Swap(int x, int y) {
@@ -255,8 +255,8 @@ public:
 private:
     // A cell's centre in screen pixels, y up.
     engine::Vector2 CellPoint(float x, float y) const {
-        const FieldAssistant& board = *FieldAssistant::main;
-        const engine::Camera& camera = *ControlAssistant::main->controlCamera;
+        const FieldAssistant& board = *FieldAssistant::main();
+        const engine::Camera& camera = *ControlAssistant::main()->controlCamera;
         const engine::Vector3 a = board.SlotPosition(0, 0), b = board.SlotPosition(1, 1);
         return camera.WorldToScreenPoint({a.x + (b.x - a.x) * x, a.y + (b.y - a.y) * y, 0});
     }
@@ -275,7 +275,7 @@ std::vector<Shot> PlayThrough(bool onlyChanges, engine::SdlBackend::FrameStats& 
     EXPECT_TRUE(play.open());
     if (!play.open()) return shots;
     EXPECT_TRUE(play.Until([] { return Play::PanelsIdle(); }, shots, 7));
-    UIServer::main->ShowPage("LevelList");
+    UIServer::main()->ShowPage("LevelList");
     EXPECT_TRUE(play.Until([] { return Play::PanelsIdle(); }, shots, 5));
     LevelButton::all.at(1)->OnClick();
     EXPECT_TRUE(play.Until([] { return Play::PanelsIdle(); }, shots, 5));

@@ -88,7 +88,7 @@ class PictureCatalogue : public testing_support::BoardTest {};
 
 TEST_F(PictureCatalogue, EverySpriteATemplateNamesHasAPicture) {
     std::set<std::string> ids;
-    for (const auto& item : ContentAssistant::main->cItems)
+    for (const auto& item : ContentAssistant::main()->cItems)
         CollectSprites(engine::Instantiate(scene(), item.item), ids);
     ASSERT_GT(ids.size(), 24u) << "the walk found the templates' pictures";
     for (const std::string& id : ids) {

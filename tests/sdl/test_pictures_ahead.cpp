@@ -176,7 +176,7 @@ private:
     void Fetched(std::string_view id) const {
         fetched.emplace(id);
         if (!asked.count(std::string(id))) {
-            const UIServer* server = UIServer::main;
+            const UIServer* server = UIServer::main();
             unasked.emplace(std::string(id), server ? server->currentPage : std::string());
         }
     }
@@ -228,9 +228,9 @@ public:
     void Frames(int n) {
         Until([] { return false; }, n);
     }
-    static bool Idle() { return CPanel::uiAnimation <= 0 && UIServer::main && !UIServer::main->busy(); }
+    static bool Idle() { return CPanel::uiAnimation <= 0 && UIServer::main() && !UIServer::main()->busy(); }
     bool Show(const std::string& page) {
-        UIServer::main->ShowPage(page);
+        UIServer::main()->ShowPage(page);
         const bool idle = Until(Idle);
         Frames(10);
         return idle;
@@ -278,12 +278,12 @@ TEST(PicturesAhead, EveryPageAsksAheadForEachPictureTheWindowDraws) {
     it->second->OnClick();
     ASSERT_TRUE(window.Until(AheadWindow::Idle));
     window.Frames(10);
-    EXPECT_EQ(UIServer::main->currentPage, "LevelSelectedPopup");
+    EXPECT_EQ(UIServer::main()->currentPage, "LevelSelectedPopup");
     ASSERT_TRUE(window.Click("StartButton"));
     window.Frames(60);
-    ASSERT_TRUE(window.Until([] { return SessionAssistant::main && SessionAssistant::main->CanIWait(); }));
+    ASSERT_TRUE(window.Until([] { return SessionAssistant::main() && SessionAssistant::main()->CanIWait(); }));
     window.Frames(10);
-    EXPECT_EQ(UIServer::main->currentPage, "Field");
+    EXPECT_EQ(UIServer::main()->currentPage, "Field");
     for (const char* page : {"Pause", "Store", "Settings", "MainMenu"}) ASSERT_TRUE(window.Show(page)) << page;
 
     EXPECT_TRUE(window.pictures().unasked.empty()) << "drawn before it was asked for:" << Listed(window.pictures().unasked);
@@ -303,7 +303,7 @@ TEST(PicturesAhead, APageNamesItsPanelsPicturesAndTheirOtherStates) {
     };
     has("MainMenu", {"MenuBackground", "IconMusic", "IconMusicOff", "IconSound", "IconSoundOff"});
     // What the window asks for before the scene exists must be the first page's.
-    const std::vector<std::string> first = PagePictures(window.scene(), UIServer::main->defaultPage);
+    const std::vector<std::string> first = PagePictures(window.scene(), UIServer::main()->defaultPage);
     for (std::string_view id : kFirstPictures)
         EXPECT_NE(std::find(first.begin(), first.end(), id), first.end()) << id << " is not the first page's";
     has("LevelList", {"MapBackground", "LevelNode", "LevelNodeCurrent", "LevelNodeLocked", "Stars1", "Stars3"});

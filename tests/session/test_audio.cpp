@@ -206,7 +206,7 @@ TEST_F(AudioTest, ADestroyedPlayerLeavesNothingBehind) {
     AudioAssistant::Shot("ChipHit");
     scene().Destroy(&a.gameObject());
     RunFrame();
-    EXPECT_EQ(AudioAssistant::main, nullptr);
+    EXPECT_EQ(AudioAssistant::main(), nullptr);
     EXPECT_TRUE(AudioAssistant::data.empty()) << "the table pointed into the dead player";
     EXPECT_TRUE(AudioAssistant::mixBuffer.empty());
     AudioAssistant::Shot("ChipCrush");
@@ -220,7 +220,7 @@ TEST_F(AudioTest, DestroyingAnOlderPlayerKeepsTheNewerOne) {
     newer.chipHit = {"NewHit"};
     scene().Destroy(&older.gameObject());
     RunFrame();
-    EXPECT_EQ(AudioAssistant::main, &newer);
+    EXPECT_EQ(AudioAssistant::main(), &newer);
     AudioAssistant::Shot("ChipHit");
     EXPECT_EQ(audio().CountOfClip("NewHit"), 1u);
     RunSeconds(0.1);
@@ -236,7 +236,7 @@ TEST_F(AudioTest, ANewSceneStartsWithCleanTables) {
     EndScene();
     AudioAssistant::mixBuffer.push_back("ChipHit");  // as if a player had been lost without its hooks
     engine::Scene next;
-    EXPECT_EQ(AudioAssistant::main, nullptr);
+    EXPECT_EQ(AudioAssistant::main(), nullptr);
     EXPECT_TRUE(AudioAssistant::data.empty());
     EXPECT_TRUE(AudioAssistant::mixBuffer.empty());
     EXPECT_FLOAT_EQ(AudioAssistant::mixBufferClearDelay, 0.05f);

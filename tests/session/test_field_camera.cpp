@@ -31,12 +31,12 @@ protected:
         camObject = &scene().CreateObject("Camera");
         return camObject->AddComponent<FieldCamera>();
     }
-    engine::Camera& cam() { return *FieldCamera::main->camera(); }
-    engine::Vector3 pose() { return FieldCamera::main->transform().position(); }
+    engine::Camera& cam() { return *FieldCamera::main()->camera(); }
+    engine::Vector3 pose() { return FieldCamera::main()->transform().position(); }
     // Frames until no glide is left.
     int RunGlides() {
         int frames = 0;
-        while (FieldCamera::main->routineCount() > 0 && frames < 600) {
+        while (FieldCamera::main()->routineCount() > 0 && frames < 600) {
             RunFrame();
             ++frames;
         }
@@ -52,14 +52,14 @@ TEST_F(FieldCameraTest, StartsAtTheMenuPoseOnItsOwnCamera) {
     auto& existing = o.AddComponent<engine::Camera>();
     existing.orthographicSize = 9;
     auto& fc = o.AddComponent<FieldCamera>();
-    EXPECT_EQ(FieldCamera::main, &fc);
+    EXPECT_EQ(FieldCamera::main(), &fc);
     EXPECT_EQ(fc.camera(), &existing);
     EXPECT_EQ(o.GetComponents<engine::Camera>().size(), 1u);
     EXPECT_TRUE(engine::SamePosition(o.transform().position(), {0, 7, -10}));
     EXPECT_FLOAT_EQ(existing.orthographicSize, 2);
 
     AddCamera();
-    EXPECT_NE(FieldCamera::main->camera(), nullptr) << "a camera is added where none is";
+    EXPECT_NE(FieldCamera::main()->camera(), nullptr) << "a camera is added where none is";
 }
 
 TEST_F(FieldCameraTest, FitsTheWholeBoardOnTheScreen) {
@@ -78,11 +78,11 @@ TEST_F(FieldCameraTest, FitsTheWholeBoardOnTheScreen) {
         SetBoard(c.width, c.height);
         backend().SetScreen(c.screenW, c.screenH, true);
         RunFrame();
-        FieldCamera::main->ShowField();
+        FieldCamera::main()->ShowField();
         RunGlides();
         EXPECT_NEAR(cam().orthographicSize, c.size, 1e-4);
         EXPECT_TRUE(engine::SamePosition(pose(), {0, 0, -10}));
-        FieldCamera::main->HideField();
+        FieldCamera::main()->HideField();
         RunGlides();
         EXPECT_TRUE(engine::SamePosition(pose(), {0, 7, -10}));
         EXPECT_FLOAT_EQ(cam().orthographicSize, 2);
@@ -98,8 +98,8 @@ TEST_F(FieldCameraTest, TheGlideIsEasedAndRunsOnRealTime) {
         scene().time().SetTimeScale(speed);
         RunFrame();
         std::vector<float> progress;
-        FieldCamera::main->ShowField();
-        while (FieldCamera::main->routineCount() > 0 && progress.size() < 600) {
+        FieldCamera::main()->ShowField();
+        while (FieldCamera::main()->routineCount() > 0 && progress.size() < 600) {
             progress.push_back((7 - pose().y) / 7);
             RunFrame();
         }
@@ -112,7 +112,7 @@ TEST_F(FieldCameraTest, TheGlideIsEasedAndRunsOnRealTime) {
         EXPECT_NEAR(fastest, 3.3 / 60, 0.01) << "fastest in the middle";
         EXPECT_LT(steps.front(), fastest / 4) << "eased in";
         EXPECT_TRUE(engine::SamePosition(pose(), {0, 0, -10})) << "ends on the board pose exactly";
-        FieldCamera::main->HideField();
+        FieldCamera::main()->HideField();
         RunGlides();
     }
 }
@@ -120,13 +120,13 @@ TEST_F(FieldCameraTest, TheGlideIsEasedAndRunsOnRealTime) {
 TEST_F(FieldCameraTest, AGlideStartedDuringAnotherWinsAtTheEnd) {
     SetBoard(9, 9);
     AddCamera();
-    FieldCamera::main->ShowField();
+    FieldCamera::main()->ShowField();
     RunSeconds(0.4);
     const engine::Vector3 midway = pose();
-    const size_t showing = FieldCamera::main->routineCount();
+    const size_t showing = FieldCamera::main()->routineCount();
     ASSERT_GT(showing, 0u);
-    FieldCamera::main->HideField();
-    EXPECT_GT(FieldCamera::main->routineCount(), showing) << "the first glide goes on beside the second";
+    FieldCamera::main()->HideField();
+    EXPECT_GT(FieldCamera::main()->routineCount(), showing) << "the first glide goes on beside the second";
     RunFrame();
     EXPECT_GT(pose().y, 0) << "starts from where the camera was";
     EXPECT_LT(pose().y, 7);
@@ -155,7 +155,7 @@ class HideWaiter : public engine::Component {
 public:
     bool done = false;
     engine::Routine Wait() {
-        co_await FieldCamera::main->HideFieldRoutine();
+        co_await FieldCamera::main()->HideFieldRoutine();
         done = true;
     }
 };
@@ -170,20 +170,20 @@ TEST_F(FieldCameraTest, AnotherComponentCanAwaitTheGlideBack) {
     EXPECT_TRUE(engine::SamePosition(pose(), {0, 7, -10}));
 
     // The camera going away mid-glide ends the glide; the waiter goes on.
-    FieldCamera::main->ShowField();
+    FieldCamera::main()->ShowField();
     RunGlides();
     waiter.done = false;
     waiter.StartRoutine(waiter.Wait());
     RunSeconds(0.3);
     scene().Destroy(camObject);
     RunFrame();
-    EXPECT_EQ(FieldCamera::main, nullptr);
+    EXPECT_EQ(FieldCamera::main(), nullptr);
     ASSERT_TRUE(RunUntil([&] { return waiter.done; }, 5));
 }
 
 TEST_F(FieldCameraTest, ShowingWithoutABoardLeavesTheCameraWhereItIs) {
     AddCamera();
-    FieldCamera::main->ShowField();
+    FieldCamera::main()->ShowField();
     EXPECT_EQ(TakeErrors().size(), 1u);
     RunFrames(60);
     EXPECT_TRUE(engine::SamePosition(pose(), {0, 7, -10}));
@@ -211,9 +211,9 @@ TEST_F(FieldCameraTest, TheBackgroundKeepsUpWithAGlideInTheSameFrame) {
     auto& bg = scene().CreateObject("Background").AddComponent<BackgroundScaler>();
     bg.targetCamera = &cam();
     RunFrame();
-    FieldCamera::main->ShowField();
+    FieldCamera::main()->ShowField();
     int frames = 0;
-    while (FieldCamera::main->routineCount() > 0 && frames++ < 120) {
+    while (FieldCamera::main()->routineCount() > 0 && frames++ < 120) {
         RunFrame();
         EXPECT_FLOAT_EQ(bg.transform().localScale().x, std::max(5.0f, cam().orthographicSize) * 0.2f);
     }

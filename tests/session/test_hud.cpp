@@ -48,7 +48,7 @@ TEST(TimerFormat, WholeMinutesAndSecondsWithTwoDigitsAtLeast) {
 class Countdown : public engine::Component {
 protected:
     void OnUpdate() override {
-        if (SessionAssistant* s = SessionAssistant::main) s->timeLeft -= time().deltaTime();
+        if (SessionAssistant* s = SessionAssistant::main()) s->timeLeft -= time().deltaTime();
     }
 };
 
@@ -68,9 +68,9 @@ protected:
         shop = &scene().CreateObject("Shop").AddComponent<Shop>();
         shop->NumberItem.assign(7, Item{50, 0});
         level.level = 7;
-        LevelProfile::main = &level;
+        LevelProfile::SetMain(&level);
     }
-    ~HudTest() override { LevelProfile::main = nullptr; }
+    ~HudTest() override { LevelProfile::SetMain(nullptr); }
 
     // A labelled component on an object of its own.
     template <class T>
@@ -247,7 +247,7 @@ TEST_F(HudTest, LevelLabelsShowTheLevelCurrentWhenShown) {
 
     LevelProfile next;
     next.level = 8;
-    LevelProfile::main = &next;
+    LevelProfile::SetMain(&next);
     RunFrame();
     EXPECT_EQ(TextOf(number), "Level 7") << "set when shown, not each frame";
     for (engine::Component* c : std::initializer_list<engine::Component*>{&number, &goal, &best}) Reshow(*c);
@@ -255,7 +255,7 @@ TEST_F(HudTest, LevelLabelsShowTheLevelCurrentWhenShown) {
     EXPECT_EQ(TextOf(goal), "100");
     EXPECT_EQ(TextOf(best), "0") << "no saved best score";
 
-    LevelProfile::main = nullptr;
+    LevelProfile::SetMain(nullptr);
     for (engine::Component* c : std::initializer_list<engine::Component*>{&number, &best}) Reshow(*c);
     EXPECT_EQ(TextOf(number), "");
     EXPECT_EQ(TextOf(best), "");
@@ -285,7 +285,7 @@ TEST_F(HudTest, TheTargetDescriptionNamesTheGoalAndTheLimit) {
         Reshow(display);
         EXPECT_EQ(TextOf(display), c.text);
     }
-    LevelProfile::main = nullptr;
+    LevelProfile::SetMain(nullptr);
     Reshow(display);
     EXPECT_EQ(TextOf(display), "");
 }
@@ -542,7 +542,7 @@ TEST_F(HudMaskTest, GoalAndLimitMasksShowTheirChildrenOnLevelsOfTheirLists) {
         Reshow(limits);
         EXPECT_EQ(limitChild->activeSelf(), c.visible) << ToString(c.limitation);
     }
-    LevelProfile::main = nullptr;
+    LevelProfile::SetMain(nullptr);
     Reshow(limits);
     EXPECT_FALSE(limitChild->activeSelf()) << "no level: hidden";
 }

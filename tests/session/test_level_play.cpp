@@ -279,8 +279,8 @@ protected:
                                       R"(, "firstStarScore": 5, "thirdStarScore": 9)"))});
         StartLevel(1);
         // The play screen carries the banner; a scene built without it gets one here.
-        if (!BonusBanner::main) BuildBonusBanner(scene(), *scene().Find("PlayScreen"));
-        ASSERT_FALSE(BonusBanner::main->shown()) << "hidden while the level is played";
+        if (!BonusBanner::main()) BuildBonusBanner(scene(), *scene().Find("PlayScreen"));
+        ASSERT_FALSE(BonusBanner::main()->shown()) << "hidden while the level is played";
         ASSERT_TRUE(DragSwap(2, 1, Side::Bottom));
         ASSERT_TRUE(RunUntil([&] { return session().bonusRunning(); }, 60 * 10));
         scoreBefore = session().score;
@@ -294,12 +294,12 @@ class BonusLengths : public Bonus, public testing::WithParamInterface<int> {};
 TEST_P(BonusLengths, TakeAtMostThreeSecondsAndEveryMovePays) {
     const int movesLeft = GetParam();
     WinWithMovesLeft(movesLeft);
-    ASSERT_NE(BonusBanner::main, nullptr);
-    EXPECT_TRUE(BonusBanner::main->shown()) << "the banner is up as the bonus begins";
+    ASSERT_NE(BonusBanner::main(), nullptr);
+    EXPECT_TRUE(BonusBanner::main()->shown()) << "the banner is up as the bonus begins";
     int frames = 0;
     ASSERT_TRUE(RunUntil([&] { return ++frames, Popup(); }, 60 * 30));
     EXPECT_LE(frames, 3 * 60) << "the popup within 3 s of the bonus";
-    EXPECT_FALSE(BonusBanner::main->shown());
+    EXPECT_FALSE(BonusBanner::main()->shown());
     EXPECT_EQ(session().movesCount, 0);
     // The least a bonus bomb pays on this board: a simple bomb in a corner reaches three pieces.
     EXPECT_GE(session().score - scoreBefore, 15 * movesLeft) << "no move of the bonus is lost";
@@ -316,7 +316,7 @@ TEST_F(Bonus, ATapSkipsToThePopupAndEveryMoveStillPays) {
     int frames = 0;
     ASSERT_TRUE(RunUntil([&] { return ++frames, Popup(); }, 60 * 5));
     EXPECT_LE(frames, 6) << "a tenth of a second after the tap";
-    EXPECT_FALSE(BonusBanner::main->shown());
+    EXPECT_FALSE(BonusBanner::main()->shown());
     EXPECT_EQ(session().movesCount, 0);
     // On a 5 x 5 board a simple bomb's eight neighbours and a cross bomb's two lines of four
     // are both eight pieces at half a piece's 10 points.
@@ -372,7 +372,7 @@ TEST_F(Leaving, RestartAndNextAreRefusedDuringAPanelClip) {
     session().Quit();
     EXPECT_TRUE(session().isPlaying) << "a double tap during a transition does nothing";
     EXPECT_TRUE(board().slotFolder);
-    EXPECT_EQ(LevelProfile::main->level, 1);
+    EXPECT_EQ(LevelProfile::main()->level, 1);
 }
 
 TEST_F(Leaving, NextLevelAfterAWinOpensItsPopup) {
@@ -384,7 +384,7 @@ TEST_F(Leaving, NextLevelAfterAWinOpensItsPopup) {
     ASSERT_TRUE(Click("NextButton"));
     ASSERT_TRUE(RunUntil([&] { return PanelsIdle(); }, 600));
     EXPECT_EQ(page(), "LevelSelectedPopup");
-    EXPECT_EQ(LevelProfile::main->level, 2);
+    EXPECT_EQ(LevelProfile::main()->level, 2);
     ASSERT_TRUE(Click("StartButton"));
     RunSeconds(1);
     EXPECT_EQ(session().movesCount, 9);

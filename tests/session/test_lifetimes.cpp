@@ -43,8 +43,8 @@ protected:
                 ChipAt(0, 0)->Swap(Side::Right);
                 RunFrames(3);
                 EXPECT_EQ(session().animate(), 1);
-                EXPECT_TRUE(AnimationAssistant::main->swaping);
-                return AnimationAssistant::main->gameObject();
+                EXPECT_TRUE(AnimationAssistant::main()->swaping);
+                return AnimationAssistant::main()->gameObject();
             }
             case Activity::Removal: {
                 BuildPattern();
@@ -65,10 +65,10 @@ protected:
             }
             case Activity::Teleport: {
                 BuildOnly(kTeleportLevel);
-                EXPECT_TRUE(RunUntil([] { return AnimationAssistant::main->teleporting() > 0; }, 120));
+                EXPECT_TRUE(RunUntil([] { return AnimationAssistant::main()->teleporting() > 0; }, 120));
                 RunFrame();
                 EXPECT_GE(session().gravity(), 1);
-                return AnimationAssistant::main->gameObject();
+                return AnimationAssistant::main()->gameObject();
             }
         }
         throw std::logic_error("unknown activity");
@@ -92,7 +92,7 @@ TEST_P(Interrupted, GivesEveryCounterBack) {
     }
     ASSERT_TRUE(RunUntilRest(600)) << "animate " << session().animate() << ", matching " << session().matching()
                                    << ", gravity " << session().gravity();
-    if (AnimationAssistant* animator = AnimationAssistant::main) {
+    if (AnimationAssistant* animator = AnimationAssistant::main()) {
         EXPECT_FALSE(animator->swaping);
         EXPECT_EQ(animator->teleporting(), 0);
     }
@@ -138,12 +138,12 @@ protected:
 
 TEST_F(Rebuild, ATeleportInFlightNeverWritesTheNewBoard) {
     BuildOnly(kTeleportLevel);
-    ASSERT_TRUE(RunUntil([] { return AnimationAssistant::main->teleporting() > 0; }, 120));
+    ASSERT_TRUE(RunUntil([] { return AnimationAssistant::main()->teleporting() > 0; }, 120));
     EXPECT_FALSE(session().CanIWait()) << "a piece in flight keeps the board busy";
     RunFrame();
 
     Build(R"({"width": 3, "height": 3})");
-    EXPECT_EQ(AnimationAssistant::main->teleporting(), 0);
+    EXPECT_EQ(AnimationAssistant::main()->teleporting(), 0);
     RunSeconds(1);
     ExpectFieldMatchesCells();
 }
@@ -155,7 +155,7 @@ TEST_F(Rebuild, ASwapPausedAndQuitLeavesTheNextLevelAlone) {
     scene().time().SetTimeScale(0);  // the pause page stops game time
     RunFrames(5);
     board().RemoveField();
-    EXPECT_FALSE(AnimationAssistant::main->swaping) << "quitting ends the swap at once, paused or not";
+    EXPECT_FALSE(AnimationAssistant::main()->swaping) << "quitting ends the swap at once, paused or not";
     EXPECT_EQ(session().animate(), 0);
     RunFrame();
 
@@ -167,7 +167,7 @@ TEST_F(Rebuild, ASwapPausedAndQuitLeavesTheNextLevelAlone) {
     EXPECT_EQ(session().movesCount, 12);
     EXPECT_EQ(session().eventCount, events) << "the old swap ended with its board";
     EXPECT_EQ(session().animate(), 0);
-    EXPECT_FALSE(AnimationAssistant::main->swaping);
+    EXPECT_FALSE(AnimationAssistant::main()->swaping);
     ExpectFieldMatchesCells();
 
     ChipAt(0, 0)->Swap(Side::Right);

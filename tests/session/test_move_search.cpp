@@ -131,9 +131,9 @@ TEST_F(MoveSearch, AHiddenBuilderOrNoLevelGivesNoMoves) {
     EXPECT_FALSE(CanSearchMoves());
     EXPECT_TRUE(FindMoves().empty());
     board().gameObject().SetActive(true);
-    LevelProfile::main = nullptr;
+    LevelProfile::SetMain(nullptr);
     EXPECT_TRUE(FindMoves().empty());
-    LevelProfile::main = &profile;
+    LevelProfile::SetMain(&profile);
 }
 
 // The search reads a copy of the board; it must give what trial swaps of the
@@ -200,14 +200,14 @@ TEST_F(MoveSearch, TheSearchIsAFunctionOfTheBoardAlone) {
     Build(Board(kOneSwap));
     const std::vector<Cells> expected = CellsOf(FindMoves(&NothingCombines));
     ASSERT_EQ(expected, (std::vector<Cells>{{2, 0, 2, 1}}));
-    SessionAssistant* const session = SessionAssistant::main;
+    SessionAssistant* const session = SessionAssistant::main();
     const SessionState before = *session;
     const std::string picture = Picture();
 
-    SessionAssistant::main = nullptr;
+    engine::SceneInstance<SessionAssistant>::Reset();
     const std::vector<Move> found = SearchMoves(board(), &NothingCombines, false);
     const std::vector<Move> travelling = SearchMoves(board(), &NothingCombines, true);
-    SessionAssistant::main = session;
+    engine::SceneInstance<SessionAssistant>::Claim(session);
 
     EXPECT_EQ(CellsOf(found), expected);
     ASSERT_EQ(found.size(), 1u);

@@ -60,7 +60,7 @@ TEST_F(SessionState, ResetStartsTheLevelOfTheCurrentProfile) {
     LevelProfile level;
     level.moveCount = 17;
     level.duraction = 45;
-    LevelProfile::main = &level;
+    LevelProfile::SetMain(&level);
     std::vector<BusyHold> holds = Raise(2, 1, 3);
     session.eventCount = 9;
     session.score = 500;
@@ -76,7 +76,7 @@ TEST_F(SessionState, ResetStartsTheLevelOfTheCurrentProfile) {
 
     SessionAssistant::Reset();
     SessionAssistant::Reset();  // twice is the same as once
-    LevelProfile::main = nullptr;
+    LevelProfile::SetMain(nullptr);
 
     EXPECT_EQ(session.animate() + session.gravity() + session.matching(), 0);
     holds.clear();
@@ -100,15 +100,15 @@ TEST_F(SessionState, ResetStartsTheLevelOfTheCurrentProfile) {
 }
 
 TEST_F(SessionState, SingleInstanceClearsOnlyItself) {
-    EXPECT_EQ(SessionAssistant::main, &session);
+    EXPECT_EQ(SessionAssistant::main(), &session);
     SessionAssistant& second = scene().CreateObject("Second").AddComponent<SessionAssistant>();
-    EXPECT_EQ(SessionAssistant::main, &second);
+    EXPECT_EQ(SessionAssistant::main(), &second);
     scene().Destroy(&session.gameObject());
     RunFrame();
-    EXPECT_EQ(SessionAssistant::main, &second) << "a dying older instance leaves the newer one";
+    EXPECT_EQ(SessionAssistant::main(), &second) << "a dying older instance leaves the newer one";
     scene().Destroy(&second.gameObject());
     RunFrame();
-    EXPECT_EQ(SessionAssistant::main, nullptr);
+    EXPECT_EQ(SessionAssistant::main(), nullptr);
     EXPECT_EQ(SessionAssistant::scoreC, 10);
 }
 

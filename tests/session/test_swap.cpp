@@ -44,7 +44,7 @@ TEST_P(Refusals, LeaveTheBoardAsItWas) {
     ASSERT_NE(a, nullptr);
     a->Swap(Side::Bottom);
     EXPECT_EQ(session().animate(), 0);
-    EXPECT_FALSE(AnimationAssistant::main->swaping);
+    EXPECT_FALSE(AnimationAssistant::main()->swaping);
     busy.Lower();
     RunSeconds(0.5);
     EXPECT_EQ(ChipAt(2, 1), a);
@@ -78,7 +78,7 @@ TEST_F(Swaps, AMatchSpendsAMoveAndCountsASwapEvent) {
 
 TEST_F(Swaps, ForcedSwapsAreKeptWithoutAMatch) {
     Build(R"({"width": 4, "height": 4, "chip": )" + PatternChips(4, 4) + "}");
-    AnimationAssistant::main->forceSwap = true;
+    AnimationAssistant::main()->forceSwap = true;
     Chip* a = ChipAt(0, 0);
     Chip* b = ChipAt(1, 0);
     const int moves = session().movesCount;

@@ -52,7 +52,7 @@ protected:
         options.dataFolder = dataFolder_;
         ASSERT_TRUE(sandbox_.Start(options, error)) << error;
 
-        engine::Services& services = *engine::Services::main;
+        engine::Services& services = *engine::Services::main();
         services.http = &http_;
         services.webViews = views_.get();
         services.device = &device_;
