@@ -9,6 +9,7 @@
 #include <sstream>
 #include <utility>
 
+#include "app/LevelTrial.hpp"
 #include "app/PaymentServices.hpp"
 #include "app/Sounds.hpp"
 #include "app/WindowScript.hpp"
@@ -133,6 +134,7 @@ int RunWindow(const std::vector<LevelProfile>& levels, engine::Preferences& pref
     std::optional<ScenarioScript> script;
     if (const auto status = PrepareRun(run, script)) return *status;
     engine::SdlWindowOptions options;
+    if (!run.title.empty()) options.title = run.title;
     // Scripted and recorded plays step the game by exact sixtieths, so headless replays match.
     if (run.script || run.record) options.fixedStep = 1.0 / 60.0;
     if (run.fast) options.frameCap = 0;
@@ -163,12 +165,16 @@ int RunWindow(const std::vector<LevelProfile>& levels, engine::Preferences& pref
     BuildWindowScene(*scene, backend, *pictures, levels, preferences, run);
 
     std::optional<WindowScript> player;
-    if (script) player.emplace(std::move(*script), *scene, backend, preferences);
+    std::optional<LevelTrial> trial;
+    if (run.trialLevel) trial.emplace();
     std::optional<InputRecorder> recorder;
     if (run.record) recorder.emplace(backend, run.seed);
 
     double firstFrameMs = 0;
-    for (int frame = 0; !backend.quitRequested() && (!run.frames || frame < *run.frames); ++frame) {
+    int frame = 0;
+    for (; !backend.quitRequested() && (!run.frames || frame < *run.frames); ++frame) {
+        if (trial && trial->BeforeFrame(*scene)) break;
+        if (script && !player && (!trial || trial->Started())) player.emplace(std::move(*script), *scene, backend, preferences);
         if (player) {
             player->BeforeFrame();
             if (player->done()) break;
@@ -182,7 +188,9 @@ int RunWindow(const std::vector<LevelProfile>& levels, engine::Preferences& pref
 
     if (Shop::Main) Shop::Main->OnApplicationQuit();
     backend.SetPauseListener(nullptr);
-    int status = player ? FinishScript(*player, run) : 0;
+    // A trial's player may leave the level while its script still waits: that is how it ends.
+    const bool leftMidScript = trial && trial->left() && player && player->error().empty();
+    int status = player && !leftMidScript ? FinishScript(*player, run) : 0;
     if (recorder && !WriteText(*run.record, recorder->Script())) {
         std::cerr << "tessaroo: cannot write " << run.record->string() << "\n";
         status = 1;
@@ -191,6 +199,7 @@ int RunWindow(const std::vector<LevelProfile>& levels, engine::Preferences& pref
     scene.reset();
     backend.SetPictures(nullptr);
     if (run.stats) PrintStats(backend.stats(), firstFrameMs);
+    if (trial) std::cout << trial->Ending(run.frames && frame >= *run.frames, player && player->done()) << "\n";
     if (run.screenshot && !backend.screenshotWritten()) {
         std::cerr << "tessaroo: the screenshot " << run.screenshot->string() << " was not written\n";
         return 1;

@@ -36,6 +36,11 @@ struct WindowRun {
     AdUnitConfig ads;
     // Where saved progress lives; the settings page names it.
     std::string dataFolder;
+    // Straight onto level 1's board, with the script played from there, until the player
+    // leaves the level (app/LevelTrial.hpp); how it ended is the last line written out.
+    bool trialLevel = false;
+    // The window's title; none: the game's name.
+    std::string title;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 

@@ -12,8 +12,10 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <string_view>
 #include <tuple>
 
+#include "app/editor/EditorPlay.hpp"
 #include "platform/sdl/SdlTextures.hpp"
 #include "platform/sdl/SvgPictures.hpp"
 
@@ -25,6 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The window's strips, as bits of what a frame redraws.
+constexpr unsigned kPanelStrip = 1, kBoardStrip = 2, kPaletteStrip = 4, kAllStrips = 7;
 constexpr int kTile = 44;           // a palette entry, in window points
 constexpr int kPaletteColumns = 3;
 constexpr int kMargin = 14;
@@ -43,6 +47,9 @@ struct Colour {
 constexpr Colour kBackdropTop{0x1B, 0x14, 0x40};
 constexpr Colour kBackdropBottom{0x3A, 0x1F, 0x6B};
 constexpr Colour kBoardPanel{0x0E, 0x0A, 0x26, 178};
+// ImGui's dark window colour over the backdrop, filled opaque: a software renderer blends a
+// window-sized triangle pair slowly.
+constexpr Colour kPanelBack{0x11, 0x10, 0x14};
 constexpr Colour kTileA{0x2A, 0x22, 0x57};
 constexpr Colour kTileB{0x33, 0x2A, 0x66};
 constexpr Colour kSelected{0xFF, 0xC9, 0x28};
@@ -52,9 +59,13 @@ constexpr Colour kLink{0x9C, 0xC8, 0xFF, 230};
 
 void SetColour(SDL_Renderer* r, Colour c) { SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a); }
 
+// An opaque colour is filled without blending: the same pixels, and a software renderer fills
+// it several times faster.
 void FillRect(SDL_Renderer* r, SDL_Rect rect, Colour c) {
     SetColour(r, c);
+    if (c.a == 255) SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
     SDL_RenderFillRect(r, &rect);
+    if (c.a == 255) SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
 }
 
 void Outline(SDL_Renderer* r, SDL_Rect rect, Colour c, int thickness) {
@@ -164,6 +175,10 @@ struct EditorWindow::Impl {
     // The pointer as the events tell it: events pushed by scripts and tests do not move SDL's own.
     int mouseX = -1, mouseY = -1;
     std::array<bool, 3> held{};
+    // A button that went down on the panel since the last drawn frame: ImGui reads the buttons
+    // once a frame, so a click whose release came in the same frame (a touchpad's tap) is shown
+    // to it held for one frame and released in the next.
+    std::array<bool, 3> pressedOnPanel{};
     bool panelHolds = false;    // a press that began over the panel: ImGui's until released
     bool stroke = false;        // painting the board
     bool strokeOn = true;       // left button: paint; right: take away
@@ -174,18 +189,34 @@ struct EditorWindow::Impl {
 
     std::unique_ptr<DifficultyWorker> worker;
     unsigned requested = ~0u;
+    GamePlay play;
+    std::pair<int, int> playButton{-1, -1};
     std::vector<double> frameWorkMs;
     // Textures made at their drawn size wait for ten drawn frames of it: that many and a few more.
     static constexpr int kSettleFrames = 16;
-    int settleFrames = kSettleFrames;
+    static constexpr int kBriefFrames = 2;
+    // Frames each strip (palette, board, panel: bits 2, 1, 0) is still to be drawn; all at first.
+    std::array<int, 3> settle{kSettleFrames, kSettleFrames, kSettleFrames};
+    // The software renderer draws into the window's own pixels, which stay from frame to frame:
+    // a frame redraws only the strips that changed. Other renderers draw every frame whole.
+    bool keepsPixels = false;
+    // A picture of the strip being drawn came scaled from the shared raster: the strip is drawn
+    // again until its own raster replaces it (at most kSettleFrames frames running).
+    bool provisional = false;
+    std::array<int, 3> provisionalRun{};
+    SDL_Texture* backdrop = nullptr;
+    std::pair<int, int> backdropSize{0, 0};
     uint64_t drawnFrames = 0;
-    std::tuple<unsigned, size_t, unsigned, std::string> lastShown;
+    unsigned shownRevision = ~0u;
+    size_t shownSelected = ~size_t{0};
+    std::tuple<size_t, unsigned, std::string, bool> lastShown;
 
     Impl(fs::path f, fs::path dir, LevelProfile level, bool fromFile, EditorWindowOptions o)
         : file(std::move(f)), levelsDir(std::move(dir)), options(o),
           model(std::move(level), file.filename().string(), fromFile) {}
 
     ~Impl() {
+        play.Stop();
         worker.reset();
         if (imgui) {
             ImGui::SetCurrentContext(imgui);
@@ -194,6 +225,7 @@ struct EditorWindow::Impl {
             ImGui::DestroyContext(imgui);
         }
         textures.reset();
+        if (backdrop) SDL_DestroyTexture(backdrop);
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
         if (window || renderer) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -214,6 +246,8 @@ struct EditorWindow::Impl {
             return false;
         }
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        SDL_RendererInfo info{};
+        keepsPixels = SDL_GetRendererInfo(renderer, &info) == 0 && info.name && std::string_view(info.name) == "software";
         pictures = std::make_unique<engine::SvgPictures>(fs::path(TESSAROO_CONTENT_DIR) / "art", kPicturePixels);
         textures = std::make_unique<engine::SdlTextures>(renderer, pictures.get(), [this] {
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -368,14 +402,29 @@ struct EditorWindow::Impl {
         }
     }
 
+    void Play() {
+        if (!model.check().valid()) return;
+        const std::string failure = play.Start(model.level(), file.filename().string(), options.playProgram, options.playArguments);
+        status = failure.empty() ? "playing" : "not played: " + failure;
+    }
+
+    // Once a frame: back from the game when it has exited.
+    void CheckPlay() {
+        if (const std::optional<std::string> said = play.Poll()) status = "back from playing: " + *said;
+    }
+
     void Save() {
         std::string note;
         const std::string failure = model.Save(file, levelsDir, &note);
         status = failure.empty() ? "saved " + file.string() + (note.empty() ? "" : "; " + note) : failure;
     }
 
-    void Handle(const SDL_Event& e) {
+    // Handles one event; returns the strips it may change the look of.
+    unsigned Handle(const SDL_Event& e) {
         const bool overPanel = panelHolds || In(PanelRect(), mouseX, mouseY);
+        // While the level is played the editor only waits: its input would change what is being played.
+        if (play.running() && e.type != SDL_QUIT && e.type != SDL_WINDOWEVENT) return 0;
+        unsigned strips = kAllStrips;
         switch (e.type) {
             case SDL_QUIT: closed = true; break;
             case SDL_WINDOWEVENT:
@@ -385,11 +434,18 @@ struct EditorWindow::Impl {
                 mouseX = e.motion.x;
                 mouseY = e.motion.y;
                 if (stroke && !teleportFrom) PaintAt(mouseX, mouseY);
+                // The board and the palette show nothing under a pointer that only passes by;
+                // the panel's widgets light up under it, and go dark as it leaves.
+                strips = (teleportFrom ? kBoardStrip : 0) |
+                         (overPanel || panelHolds || In(PanelRect(), mouseX, mouseY) ? kPanelStrip : 0);
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 mouseX = e.button.x;
                 mouseY = e.button.y;
-                if (e.button.button >= 1 && e.button.button <= 3) held[static_cast<size_t>(e.button.button - 1)] = true;
+                if (e.button.button >= 1 && e.button.button <= 3) {
+                    held[static_cast<size_t>(e.button.button - 1)] = true;
+                    if (In(PanelRect(), mouseX, mouseY)) pressedOnPanel[static_cast<size_t>(e.button.button - 1)] = true;
+                }
                 Press(e.button.button, mouseX, mouseY);
                 break;
             case SDL_MOUSEBUTTONUP:
@@ -398,6 +454,7 @@ struct EditorWindow::Impl {
                 if (e.button.button >= 1 && e.button.button <= 3) held[static_cast<size_t>(e.button.button - 1)] = false;
                 Release(mouseX, mouseY);
                 break;
+            case SDL_MOUSEWHEEL: strips = overPanel ? kPanelStrip : 0; break;
             case SDL_KEYDOWN: Key(e.key); break;
             default: break;
         }
@@ -407,9 +464,10 @@ struct EditorWindow::Impl {
         if (!mouseEvent || overPanel) {
             if ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) &&
                 (e.key.keysym.scancode < 0 || e.key.keysym.scancode >= SDL_NUM_SCANCODES))
-                return;
+                return strips;
             ImGui_ImplSDL2_ProcessEvent(&e);
         }
+        return strips;
     }
 
     // A picture centred on the cell, at the size a cell gives it times `scale`. Drawn from a
@@ -424,7 +482,10 @@ struct EditorWindow::Impl {
         const int dh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * k)));
         int sw = 0, sh = 0;
         SDL_Texture* texture = textures->Sized(id, dw, sw, sh);
-        if (!texture) texture = textures->Picture(id, sw, sh);
+        if (!texture) {
+            texture = textures->Picture(id, sw, sh);
+            provisional = true;
+        }
         if (!texture) return;
         if (upright) {
             // Turned a quarter once, into a texture of its own, not in every frame.
@@ -433,6 +494,7 @@ struct EditorWindow::Impl {
                 SDL_RenderCopyEx(renderer, texture, nullptr, &into, 90, nullptr, SDL_FLIP_NONE);
             });
             const SDL_Rect dest{cell.x + (cell.w - dh) / 2, cell.y + (cell.h - dw) / 2 + offsetY, dh, dw};
+            if (!turned) provisional = true;
             if (turned)
                 SDL_RenderCopy(renderer, turned, nullptr, &dest);
             else {
@@ -445,6 +507,8 @@ struct EditorWindow::Impl {
         SDL_RenderCopy(renderer, texture, nullptr, &dest);
     }
 
+    // The gradient behind the palette and the board, painted once a window size into a texture
+    // in the window's own pixel format, so that a software renderer copies it as plain memory.
     void DrawBackdrop() {
         const int w = Width(), h = Height();
         const auto paint = [&] {
@@ -454,9 +518,20 @@ struct EditorWindow::Impl {
             const int order[] = {0, 1, 2, 0, 2, 3};
             SDL_RenderGeometry(renderer, nullptr, v, 4, order, 6);
         };
-        SDL_Texture* backdrop = textures->Compose("backdrop@" + std::to_string(w) + "x" + std::to_string(h), w, h, paint);
+        if (!backdrop || backdropSize != std::pair{w, h}) {
+            if (backdrop) SDL_DestroyTexture(backdrop);
+            backdropSize = {w, h};
+            backdrop = SDL_CreateTexture(renderer, SDL_GetWindowPixelFormat(window), SDL_TEXTUREACCESS_TARGET, w, h);
+            if (backdrop && SDL_SetRenderTarget(renderer, backdrop) == 0) {
+                paint();
+                SDL_SetRenderTarget(renderer, nullptr);
+                SDL_SetTextureBlendMode(backdrop, SDL_BLENDMODE_NONE);
+            } else if (backdrop) {
+                SDL_DestroyTexture(backdrop);
+                backdrop = nullptr;
+            }
+        }
         if (!backdrop) return paint();
-        SDL_SetTextureBlendMode(backdrop, SDL_BLENDMODE_NONE);
         SDL_RenderCopy(renderer, backdrop, nullptr, nullptr);
     }
 
@@ -488,7 +563,15 @@ struct EditorWindow::Impl {
         const LevelProfile& p = model.level();
         const int cell = CellSize();
         const SDL_Point o = BoardOrigin();
-        FillRect(renderer, {o.x - 6, o.y - 6, cell * p.width + 12, cell * p.height + 12}, kBoardPanel);
+        // The translucent plate under the board, blended only where no opaque tile covers it:
+        // its rim and the holes.
+        const int bw = cell * p.width, bh = cell * p.height;
+        for (const SDL_Rect& rim : {SDL_Rect{o.x - 6, o.y - 6, bw + 12, 6}, SDL_Rect{o.x - 6, o.y + bh, bw + 12, 6},
+                                    SDL_Rect{o.x - 6, o.y, 6, bh}, SDL_Rect{o.x + bw, o.y, 6, bh}})
+            FillRect(renderer, rim, kBoardPanel);
+        for (int row = 0; row < p.height; ++row)
+            for (int x = 0; x < p.width; ++x)
+                if (!p.GetSlot(x, row)) FillRect(renderer, CellRect(x, row), kBoardPanel);
         for (int row = 0; row < p.height; ++row)
             for (int x = 0; x < p.width; ++x) DrawCell(x, row);
         // Links and walls over every cell, so a neighbour's tile never hides them.
@@ -544,7 +627,9 @@ struct EditorWindow::Impl {
         const SDL_Rect panel = PanelRect();
         ImGui::SetNextWindowPos(ImVec2(static_cast<float>(panel.x), 0));
         ImGui::SetNextWindowSize(ImVec2(static_cast<float>(panel.w), static_cast<float>(panel.h)));
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0, 0, 0, 0));
         ImGui::Begin("Level", nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse);
+        ImGui::PopStyleColor();
         const LevelProfile& p = model.level();
         ImGui::TextWrapped("%s%s", file.string().c_str(), model.saved() ? "" : "  (not saved)");
         ImGui::TextDisabled("tool: %s", Palette()[selected].label);
@@ -553,7 +638,20 @@ struct EditorWindow::Impl {
         if (ImGui::Button("Redo")) model.Redo();
         ImGui::SameLine();
         if (ImGui::Button("Save")) Save();
-        if (!status.empty()) ImGui::TextWrapped("%s", status.c_str());
+        ImGui::SameLine();
+        // An invalid level cannot be played: the game's loader refuses it as the editor's does.
+        ImGui::BeginDisabled(!model.check().valid() || play.running());
+        if (ImGui::Button("Play")) Play();
+        ImGui::EndDisabled();
+        const ImVec2 low = ImGui::GetItemRectMin(), high = ImGui::GetItemRectMax();
+        playButton = {static_cast<int>((low.x + high.x) / 2), static_cast<int>((low.y + high.y) / 2)};
+        if (play.running()) {
+            ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.8f, 0.3f, 1));
+            ImGui::TextWrapped("playing... (leave the level, or close the game's window, to come back)");
+            ImGui::PopStyleColor();
+        }
+        else if (!status.empty())
+            ImGui::TextWrapped("%s", status.c_str());
         ImGui::Separator();
 
         shownCheck = model.check().valid() ? "valid" : model.check().error;
@@ -671,21 +769,41 @@ struct EditorWindow::Impl {
             worker->Cancel();
     }
 
-    void Draw() {
+    // The window's three strips, side by side: the palette's, the board's and the panel's.
+    SDL_Rect StripRect(unsigned strip) const {
+        const int w = Width(), h = Height(), left = PaletteWidth(), right = std::max(left, w - kPanelWidth);
+        switch (strip) {
+            case kPaletteStrip: return {0, 0, left, h};
+            case kBoardStrip: return {left, 0, right - left, h};
+            default: return {right, 0, w - right, h};
+        }
+    }
+
+    // Draws the strips asked for, each cut to its own rectangle (in every frame, so a picture
+    // that overhangs a strip's edge, a wall at the board's edge say, is cut the same whether or
+    // not its neighbour is drawn too). The panel is in every drawn frame: ImGui draws it whole.
+    void Draw(unsigned strips) {
+        if (!keepsPixels) strips = kAllStrips;
+        strips |= kPanelStrip;
         ImGui::SetCurrentContext(imgui);
         ImGui_ImplSDLRenderer_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGuiIO& io = ImGui::GetIO();
-        const bool overPanel = panelHolds || In(PanelRect(), mouseX, mouseY);
+        const bool overPanel = panelHolds || In(PanelRect(), mouseX, mouseY) ||
+                               std::find(pressedOnPanel.begin(), pressedOnPanel.end(), true) != pressedOnPanel.end();
         io.MousePos = overPanel ? ImVec2(static_cast<float>(mouseX), static_cast<float>(mouseY)) : ImVec2(-FLT_MAX, -FLT_MAX);
-        for (size_t i = 0; i < held.size(); ++i) io.MouseDown[i] = panelHolds && held[i];
+        for (size_t i = 0; i < held.size(); ++i) {
+            io.MouseDown[i] = (panelHolds && held[i]) || pressedOnPanel[i];
+            pressedOnPanel[i] = false;
+        }
         io.DeltaTime = 1.0f / 60.0f;
         ImGui::NewFrame();
         BuildPanel();
-        // Random chips have no picture: a faint mark says the cell gets one.
+        // Random chips have no picture: a faint mark says the cell gets one. Only on the strips
+        // drawn now, as ImGui draws them uncut.
         const LevelProfile& p = model.level();
         ImDrawList* marks = ImGui::GetBackgroundDrawList();
-        for (size_t i = 0; i < Palette().size(); ++i) {
+        for (size_t i = 0; i < Palette().size() && (strips & kPaletteStrip); ++i) {
             const char* mark = Palette()[i].tool == EditorTool::RandomChip ? "?" : Palette()[i].tool == EditorTool::NoChip ? "none" : nullptr;
             if (!mark) continue;
             const SDL_Rect r = PaletteRect(i);
@@ -694,7 +812,7 @@ struct EditorWindow::Impl {
                                   static_cast<float>(r.y) + (static_cast<float>(r.h) - size.y) / 2),
                            IM_COL32(220, 210, 255, 220), mark);
         }
-        for (int row = 0; row < p.height; ++row)
+        for (int row = 0; row < p.height && (strips & kBoardStrip); ++row)
             for (int x = 0; x < p.width; ++x)
                 if (p.GetSlot(x, row) && p.GetChip(x, row) == 0 && p.GetPowerup(x, row) == 0 &&
                     (p.GetBlock(x, row) == 0 || p.GetBlock(x, row) == 5)) {
@@ -704,9 +822,24 @@ struct EditorWindow::Impl {
                 }
         ImGui::Render();
 
-        DrawBackdrop();
-        DrawPalette();
-        DrawBoard();
+        for (const unsigned strip : {kPaletteStrip, kBoardStrip, kPanelStrip}) {
+            if (!(strips & strip)) continue;
+            const SDL_Rect cut = StripRect(strip);
+            if (cut.w <= 0 || cut.h <= 0) continue;
+            SDL_RenderSetClipRect(renderer, &cut);
+            if (strip == kPanelStrip) {
+                FillRect(renderer, cut, kPanelBack);
+                continue;
+            }
+            DrawBackdrop();
+            provisional = false;
+            if (strip == kPaletteStrip) DrawPalette();
+            if (strip == kBoardStrip) DrawBoard();
+            const size_t bit = strip == kPaletteStrip ? 2 : 1;
+            provisionalRun[bit] = provisional ? provisionalRun[bit] + 1 : 0;
+            if (provisional && provisionalRun[bit] < kSettleFrames) Settle(strip, 1);
+        }
+        SDL_RenderSetClipRect(renderer, nullptr);
         ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         if (!screenshot.empty()) WriteScreenshot();
@@ -726,26 +859,47 @@ struct EditorWindow::Impl {
         screenshot.clear();
     }
 
+    // Redrawn only where something may look different, for a few frames (ImGui settles over
+    // a few frames after input, and a picture drawn at a new size waits for ten drawn frames
+    // before its own raster replaces the scaled one): the board after a change to the level,
+    // the panel after new figures or a new status line, every strip after other input.
+    void Settle(unsigned strips, int frames) {
+        for (size_t i = 0; i < settle.size(); ++i)
+            if (strips & (1u << i)) settle[i] = std::max(settle[i], frames);
+    }
+
     bool Frame() {
         if (closed) return false;
         const auto start = std::chrono::steady_clock::now();
         SDL_Event e;
         ImGui::SetCurrentContext(imgui);
-        int events = 0;
-        for (; SDL_PollEvent(&e); ++events) Handle(e);
+        unsigned touched = 0;
+        while (SDL_PollEvent(&e)) touched |= Handle(e);
+        CheckPlay();
         Measure();
-        // Redrawn only when something may look different: input (ImGui settles over a few
-        // frames after it), a change, new figures, a picture asked for, or pictures still
-        // being made at their drawn size.
         const std::optional<DifficultyFigures> figures = worker ? worker->Latest() : std::nullopt;
-        const std::tuple<unsigned, size_t, unsigned, std::string> shown{
-            model.revision(), figures ? figures->done : 0, figures ? figures->revision : 0, status};
-        if (events > 0 || shown != lastShown || !screenshot.empty()) settleFrames = kSettleFrames;
+        const std::tuple<size_t, unsigned, std::string, bool> shown{figures ? figures->done : 0, figures ? figures->revision : 0,
+                                                                     status, play.running()};
+        if (touched) Settle(touched, kSettleFrames);
+        // A change made without input (a test's, a script's): the board and the panel, again while
+        // a picture waits for its raster.
+        if (model.revision() != shownRevision) Settle(kBoardStrip | kPanelStrip, kBriefFrames);
+        if (selected != shownSelected) Settle(kPaletteStrip | kPanelStrip, kBriefFrames);
+        // Figures come several times a second while the bot runs: the panel alone, briefly.
+        if (shown != lastShown) Settle(kPanelStrip, kBriefFrames);
+        if (!screenshot.empty()) Settle(kAllStrips, 1);
         lastShown = shown;
-        if (settleFrames > 0) {
-            --settleFrames;
+        shownRevision = model.revision();
+        shownSelected = selected;
+        unsigned strips = 0;
+        for (size_t i = 0; i < settle.size(); ++i)
+            if (settle[i] > 0) {
+                --settle[i];
+                strips |= 1u << i;
+            }
+        if (strips) {
             textures->SetFrame(++drawnFrames);
-            Draw();
+            Draw(strips);
         }
         frameWorkMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         return !closed;
@@ -790,6 +944,9 @@ std::pair<int, int> EditorWindow::PaletteCentre(size_t entry) const {
     return {r.x + r.w / 2, r.y + r.h / 2};
 }
 
+std::pair<int, int> EditorWindow::PlayButtonCentre() const { return impl_->playButton; }
+bool EditorWindow::playing() const { return impl_->play.running(); }
+
 std::optional<std::pair<int, int>> EditorWindow::outlined() const { return impl_->outlined; }
 const std::vector<double>& EditorWindow::frameWorkMs() const { return impl_->frameWorkMs; }
 
@@ -797,5 +954,12 @@ std::string EditorWindow::Screenshot(const fs::path& png) {
     impl_->screenshot = png.string();
     impl_->screenshotError = "the window closed before the picture was taken";
     Frame();
+    return impl_->screenshotError;
+}
+
+std::string EditorWindow::ScreenAsShown(const fs::path& png) {
+    if (!isOpen()) return "the window is not open";
+    impl_->screenshot = png.string();
+    impl_->WriteScreenshot();
     return impl_->screenshotError;
 }

@@ -27,6 +27,9 @@ struct EditorWindowOptions {
     int height = 800;
     bool difficulty = true;  // measure the level in the background after each change
     DifficultyWorker::Settings difficultySettings{};
+    // Play runs `playProgram run --window LEVEL.json` and these after it (tests add a script).
+    std::filesystem::path playProgram = ThisProgram();
+    std::vector<std::string> playArguments;
 };
 
 // The editor's window: the palette on the left, the board in the middle drawn with the
@@ -58,10 +61,14 @@ public:
     std::optional<DifficultyFigures> difficulty() const;
     DifficultyWorker* difficultyWorker();
 
-    // Window points: the centre of a cell, of a cell's edge (right or below), of a palette entry.
+    // The level is being played in the game's window (Play); the editor waits, drawing.
+    bool playing() const;
+
+    // Window points: the centre of the Play button (as last drawn), of a cell, of a cell's edge (right or below), of a palette entry.
     std::pair<int, int> CellCentre(int x, int row) const;
     std::pair<int, int> EdgeCentre(int x, int row, bool right) const;
     std::pair<int, int> PaletteCentre(size_t entry) const;
+    std::pair<int, int> PlayButtonCentre() const;
     // The outlined cell of the last frame, if any.
     std::optional<std::pair<int, int>> outlined() const;
 
@@ -70,6 +77,10 @@ public:
 
     // Saves the next drawn frame as PNG; empty on success.
     std::string Screenshot(const std::filesystem::path& png);
+    // Saves the window's pixels as the frames so far left them, drawing nothing; empty on
+    // success. With the software renderer, whose frames redraw only what changed, it shows
+    // what those partial redraws add up to.
+    std::string ScreenAsShown(const std::filesystem::path& png);
 
     struct Impl;
 

@@ -257,7 +257,9 @@ TEST_F(EditorWindowTest, PlayRunsTheUnsavedLevelInTheGameAndTheEndPopupsMapComes
     const unsigned revision = window_->model().revision();
     const size_t depth = window_->model().undoDepth();
 
-    SlowClick(window_->PlayButtonCentre());
+    // Pressed and released within one frame, as a touchpad's tap comes: ImGui must still see it.
+    Click(window_->PlayButtonCentre());
+    Frames(1);
     ASSERT_TRUE(window_->playing()) << window_->status();
     Click(window_->CellCentre(0, 0));  // the editor only waits meanwhile
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
@@ -279,6 +281,81 @@ TEST_F(EditorWindowTest, PlayRunsTheUnsavedLevelInTheGameAndTheEndPopupsMapComes
     ASSERT_NE(window_->shownCheck(), "valid");
     SlowClick(window_->PlayButtonCentre());
     EXPECT_FALSE(window_->playing());
+}
+
+// The pixels of a PNG file as RGBA rows; empty when it cannot be read.
+std::vector<Uint8> Pixels(const std::filesystem::path& png, int& w, int& h) {
+    SDL_Surface* loaded = IMG_Load(png.string().c_str());
+    if (!loaded) return {};
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba) return {};
+    w = rgba->w;
+    h = rgba->h;
+    std::vector<Uint8> out;
+    for (int y = 0; y < h; ++y) {
+        const Uint8* row = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch;
+        out.insert(out.end(), row, row + w * 4);
+    }
+    SDL_FreeSurface(rgba);
+    return out;
+}
+
+// With the software renderer a frame redraws only the strips that changed (the board after an
+// edit, the panel alone for new figures): what those frames leave on screen must be exactly
+// what drawing the whole window gives.
+TEST(EditorWindowRedraw, FramesThatRedrawPartsAddUpToTheWholeWindow) {
+    TestFolder folder("window-redraw");
+    EditorWindowOptions options;
+    options.difficultySettings.program = TESSAROO_PROGRAM;
+    options.difficultySettings.policy = PolicyKind::Random;
+    options.difficultySettings.plays = 4;
+    options.difficultySettings.jobs = 1;
+    LevelProfile level;
+    level.width = level.height = 8;
+    EditorWindow window(folder / "r.json", folder.path(), level, false, options);
+    ASSERT_TRUE(window.isOpen()) << window.error();
+    const auto settle = [&] {
+        for (int i = 0; i < 40; ++i) window.Frame();
+    };
+    settle();
+    window.difficultyWorker()->Wait();
+    settle();
+    // Edits made without input redraw the board and the panel; the chip takes a cell's "?" away,
+    // the teleport's line and the wall's picture reach past their cells.
+    window.model().Paint(EditorTool::Jelly, 3, 3, true, 2);
+    settle();
+    window.model().Paint(EditorTool::Colour, 4, 4, true, 2);
+    window.model().Paint(EditorTool::Teleport, 0, 0, true, 1, {5, 6});
+    window.model().Paint(EditorTool::WallRight, 6, 2);
+    window.Frame();
+    window.difficultyWorker()->Wait();
+    settle();
+    // Figures that arrive once the board is drawn redraw the panel alone, over the board's marks.
+    DifficultyWorker::Settings more = window.difficultyWorker()->settings();
+    more.plays = 6;
+    window.difficultyWorker()->SetSettings(more);
+    window.difficultyWorker()->Request(window.model().level(), window.model().revision());
+    window.difficultyWorker()->Wait();
+    settle();
+    ASSERT_TRUE(window.difficulty() && window.difficulty()->complete());
+    ASSERT_EQ(window.difficulty()->total, 6u);
+
+    const auto shown = folder / "shown.png", whole = folder / "whole.png";
+    ASSERT_EQ(window.ScreenAsShown(shown), "");
+    ASSERT_EQ(window.Screenshot(whole), "");
+    int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+    const std::vector<Uint8> a = Pixels(shown, w1, h1), b = Pixels(whole, w2, h2);
+    ASSERT_FALSE(a.empty());
+    ASSERT_EQ(std::pair(w1, h1), std::pair(w2, h2));
+    size_t differing = 0, first = a.size();
+    for (size_t i = 0; i < a.size(); i += 4)
+        if (!std::equal(a.begin() + static_cast<std::ptrdiff_t>(i), a.begin() + static_cast<std::ptrdiff_t>(i + 3),
+                        b.begin() + static_cast<std::ptrdiff_t>(i))) {
+            ++differing;
+            first = std::min(first, i / 4);
+        }
+    EXPECT_EQ(differing, 0u) << "first at x " << first % static_cast<size_t>(w1) << ", y " << first / static_cast<size_t>(w1);
 }
 
 TEST(EditorWindowDifficulty, MeasuresEachValidChangeAndNoInvalidOne) {

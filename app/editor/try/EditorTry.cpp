@@ -1,6 +1,8 @@
 // tessaroo_editor_try FILE.json [LEVELS_DIR]: the editor by itself, for trying it by hand.
 // tessaroo_editor_try --shots DIR: the pictures of docs/editor.md, taken in SDL's dummy driver.
 // tessaroo_editor_try --frame-times: frame work while the bot measures (docs/editor.md).
+// tessaroo_editor_try --first-figures [N [LEVEL.json [BOT]]]: time from a change to its first
+// figures, over N changes of the level's move count (thick_jelly.json, greedy by default).
 #include <algorithm>
 #include <iterator>
 #include <chrono>
@@ -72,13 +74,73 @@ int FrameTimes(bool idle) {
     return 0;
 }
 
+// Time from a change to the first figures of it on a 9 x 9 level: the editor asks the bot at
+// the frame of the change, and the panel shows figures once the first shard is in.
+int FirstFigures(int changes, const std::filesystem::path& levelFile, PolicyKind policy) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::string error;
+    const auto level = LoadForEditing(levelFile, error);
+    if (!level) {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    EditorWindowOptions options;
+    options.difficultySettings.program = TESSAROO_PROGRAM;
+    options.difficultySettings.policy = policy;
+    // Never saved: the window edits a copy in the temporary folder.
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "tessaroo-editor-first-figures.json";
+    EditorWindow window(file, std::filesystem::temp_directory_path(), *level, false, options);
+    if (!window.isOpen()) return 1;
+    std::vector<double> seconds;
+    size_t firstDone = 0;
+    for (int change = 0; change < changes; ++change) {
+        window.model().SetMoveCount(window.model().level().moveCount + (change % 2 ? -1 : 1));
+        const auto start = std::chrono::steady_clock::now();
+        while (true) {
+            window.Frame();
+            const auto figures = window.difficulty();
+            if (figures && figures->revision == window.model().revision() && (figures->done > 0 || !figures->error.empty())) {
+                if (!figures->error.empty()) {
+                    std::cerr << figures->error << "\n";
+                    return 1;
+                }
+                firstDone = figures->done;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        // The rest of the run goes on for a while, as it would while the designer looks.
+        for (int i = 0; i < 30; ++i) {
+            window.Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+    }
+    std::sort(seconds.begin(), seconds.end());
+    std::printf("%d changes of %s (%d x %d), %d %s plays: first figures (%zu plays) after p50 %.2f s, max %.2f s\n", changes,
+                levelFile.filename().string().c_str(), window.model().level().width, window.model().level().height,
+                window.difficultyWorker()->settings().plays, ToString(policy), firstDone, seconds[seconds.size() / 2],
+                seconds.back());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--shots") return Shots(argv[2]);
+    if (argc >= 2 && std::string(argv[1]) == "--first-figures") {
+        const std::optional<PolicyKind> policy = argc > 4 ? PolicyFromName(argv[4]) : PolicyKind::Greedy;
+        if (!policy) {
+            std::cerr << "unknown bot " << argv[4] << " (random, greedy or lookahead)\n";
+            return 2;
+        }
+        return FirstFigures(argc > 2 ? std::max(1, std::atoi(argv[2])) : 10,
+                            argc > 3 ? std::filesystem::path(argv[3]) : std::filesystem::path(TESSAROO_LEVELS_DIR) / "thick_jelly.json",
+                            *policy);
+    }
     if (argc >= 2 && std::string(argv[1]) == "--frame-times") return FrameTimes(argc > 2 && std::string(argv[2]) == "idle");
     if (argc < 2) {
-        std::cerr << "usage: tessaroo_editor_try FILE.json [LEVELS_DIR] | --shots DIR\n";
+        std::cerr << "usage: tessaroo_editor_try FILE.json [LEVELS_DIR] | --shots DIR | --frame-times [idle] | --first-figures [N]\n";
         return 2;
     }
     // Not the game itself: its difficulty panel runs the game's `simulate`, so it edits through a window of its own.
