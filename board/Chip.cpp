@@ -4,15 +4,15 @@
 
 #include "board/Slot.hpp"
 #include "board/SlotForChip.hpp"
-#include "pieces/BlockInterface.hpp"
-#include "pieces/Bombs.hpp"
-#include "pieces/ScoreBubble.hpp"
+#include "board/BlockInterface.hpp"
+#include "board/BoardAnimator.hpp"
+#include "board/BoardSounds.hpp"
+#include "board/ChipKind.hpp"
+#include "board/ScoreBubble.hpp"
+#include "board/SessionState.hpp"
 #include "platform/Animation.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Scene.hpp"
-#include "session/AnimationAssistant.hpp"
-#include "session/AudioAssistant.hpp"
-#include "session/SessionAssistant.hpp"
 
 using engine::Vector3;
 
@@ -26,7 +26,12 @@ const std::array<engine::Color, 6> Chip::colors{{
 }};
 
 namespace {
-SessionAssistant& Session() { return *SessionAssistant::main(); }
+SessionState& Session() { return *SessionState::main(); }
+
+bool CountsItselfWhenGone(const Chip& chip) {
+    const ChipKind* kind = chip.GetComponent<ChipKind>();
+    return kind && kind->CountsItselfWhenGone();
+}
 }  // namespace
 
 void Chip::OnCreate() {
@@ -72,8 +77,8 @@ void Chip::Swap(Side side) {
     Slot* neighbour = (*holder)[side];
     if (!neighbour) return;
     Chip* other = neighbour->GetChip();
-    if (SessionAssistant::main() && Session().isPlaying && AnimationAssistant::main())
-        AnimationAssistant::main()->SwapTwoItem(this, other);
+    if (SessionState::main() && Session().isPlaying && BoardAnimator::main())
+        BoardAnimator::main()->SwapTwoItem(this, other);
 }
 
 void Chip::DestroyChip() {
@@ -86,7 +91,7 @@ void Chip::DestroyChip() {
     }
     destroing = true;
     // A bomb may refuse to go off in the event of its birth; it counts itself once it really goes.
-    if (id >= 0 && id < 6 && !GetComponent<BombKind>()) --Session().countOfEachTargetCount[id];
+    if (id >= 0 && id < 6 && !CountsItselfWhenGone(*this)) --Session().countOfEachTargetCount[id];
     gameObject().SendMessage("DestroyChipFunction", engine::SendOptions::DontRequireReceiver);
 }
 
@@ -104,7 +109,7 @@ void Chip::ParentRemove() {
 
 void Chip::SetScore(float s) {
     if (id < 0 || id > 5) return;
-    const int amount = static_cast<int>(std::lround(SessionAssistant::scoreC * s));
+    const int amount = static_cast<int>(std::lround(SessionState::scoreC * s));
     Session().score += amount;
     ScoreBubble::Bubbling(amount, transform(), id);
 }
@@ -115,7 +120,7 @@ engine::Routine Chip::FlashingUntil(int eventCount) {
     engine::Animation* animation = GetComponent<engine::Animation>();
     if (!animation) co_return;
     animation->Play("Flashing");
-    while (SessionAssistant::main() && Session().eventCount == eventCount) co_await engine::Wait::NextFrame();
+    while (SessionState::main() && Session().eventCount == eventCount) co_await engine::Wait::NextFrame();
     // The routine dies with the chip, so reaching here means the chip is still there.
     const float length = animation->GetLength("Flashing");
     while (length > 0 && std::fmod(animation->GetTime("Flashing"), length) > 0.1f)
@@ -159,14 +164,14 @@ void Chip::Wobble(float dt) {
     impulse = Vector3(0.0f);
     t.SetPosition(impulsParent);
     impulsParent.z = -1;
-    if (move_) AudioAssistant::Shot("ChipHit");
+    if (move_) BoardSounds::Shot("ChipHit");
     SetMove(false);
 }
 
 void Chip::Travel(float dt) {
-    SessionAssistant& session = Session();
-    if (!session.CanIGravity()) return;
-    if (session.matching() >= 1 && !move_) return;  // a resting chip waits while matches resolve
+    const BoardBusy& busy = *BoardBusy::main();
+    if (!busy.CanIGravity()) return;
+    if (busy.matching() >= 1 && !move_) return;  // a resting chip waits while matches resolve
     moveVector.x = 0;
     moveVector.y = 0;
 
@@ -216,5 +221,5 @@ void Chip::ComeToRest() {
     SetMove(false);
     velocity = 0;
     movementID = Session().GetMovementID();
-    AudioAssistant::Shot("ChipHit");
+    BoardSounds::Shot("ChipHit");
 }

@@ -2,14 +2,13 @@
 #include <array>
 #include <string>
 
+#include "board/BusyHold.hpp"
 #include "board/CellLink.hpp"
 #include "board/Utils.hpp"
 #include "platform/Component.hpp"
 #include "platform/Math.hpp"
 #include "platform/Ref.hpp"
 #include "platform/Routine.hpp"
-#include "session/BusyHold.hpp"
-#include "session/SessionAssistant.hpp"
 
 class SlotForChip;
 
@@ -42,7 +41,7 @@ public:
     // Whether the chip may take part in a match now; at rest that is every coloured chip.
     bool IsMatcheble() const {
         if (id < 0 || destroing) return false;
-        if (SessionAssistant::main()->gravity() == 0) return true;
+        if (BoardBusy::main()->gravity() == 0) return true;
         return IsMatchebleWhileMoving();
     }
     int GetPotencial() const { return GetPotencial(powerId); }

@@ -5,7 +5,6 @@
 #include "board/Chip.hpp"
 #include "board/FieldAssistant.hpp"
 #include "board/Slot.hpp"
-#include "session/SessionAssistant.hpp"
 #include "platform/GameObject.hpp"
 
 void SlotForChip::OnCreate() { slot = GetComponent<Slot>(); }

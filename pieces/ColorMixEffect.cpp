@@ -2,8 +2,11 @@
 
 #include <array>
 
+#include "board/BoardSounds.hpp"
+#include "board/BusyHold.hpp"
 #include "board/Chip.hpp"
 #include "board/FieldAssistant.hpp"
+#include "board/SessionState.hpp"
 #include "board/Slot.hpp"
 #include "board/SlotForChip.hpp"
 #include "pieces/Lightning.hpp"
@@ -11,13 +14,11 @@
 #include "platform/GameObject.hpp"
 #include "platform/Random.hpp"
 #include "platform/Scene.hpp"
-#include "session/AudioAssistant.hpp"
-#include "session/SessionAssistant.hpp"
 
-bool ColorMixEffect::Gate() const { return SessionAssistant::main()->CanIWait(); }
+bool ColorMixEffect::Gate() const { return BoardBusy::main()->CanIWait(); }
 
 engine::Routine ColorMixEffect::Work(int, int) {
-    AudioAssistant::Shot("ColorBombCrush");
+    BoardSounds::Shot("ColorBombCrush");
     std::array<std::vector<SlotForChip*>, 6> byColour;
     for (SimpleChip* kind : scene().FindObjectsOfType<SimpleChip>()) {
         Chip* piece = kind->chip.get();
@@ -42,7 +43,7 @@ engine::Routine ColorMixEffect::Work(int, int) {
     }
     co_await engine::Wait::Seconds(pace.hold);
     // The new powerups were born in this effect's event; from the next one they may go off.
-    SessionAssistant::main()->EventCounter();
+    SessionState::main()->EventCounter();
     for (const engine::Ref<SlotForChip>& target : targets) {
         if (SlotForChip* holder = target.get())
             if (Chip* piece = holder->GetChip()) piece->DestroyChip();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "board/BoardSounds.hpp"
+#include "board/BusyHold.hpp"
 #include "board/Chip.hpp"
 #include "board/ContentAssistant.hpp"
 #include "board/FieldAssistant.hpp"
@@ -10,7 +12,6 @@
 #include "platform/Random.hpp"
 #include "platform/Renderers.hpp"
 #include "platform/Scene.hpp"
-#include "session/AudioAssistant.hpp"
 
 using engine::Vector3;
 
@@ -20,7 +21,7 @@ engine::Routine PlayFlyOff(ChipKind& kind, FlyOff settings) {
     const engine::Time& time = kind.time();
 
     BusyHold matching = kind.HoldMatching();
-    AudioAssistant::Shot("ChipCrush");
+    BoardSounds::Shot("ChipCrush");
     co_await engine::Wait::Seconds(settings.firstWait);
     matching.Lower();
     chip.ParentRemove();

@@ -1,9 +1,9 @@
 #include "pieces/SugarChip.hpp"
 
+#include "board/SessionState.hpp"
 #include "board/Slot.hpp"
 #include "board/SlotForChip.hpp"
 #include "pieces/SimpleChip.hpp"
-#include "session/SessionAssistant.hpp"
 
 engine::Routine SugarChip::DestroyChipFunction() {
     return PlayFlyOff(*this, FlyOff{.firstWait = 0.2f, .rotationLimit = 30, .frontChildren = false});
@@ -15,6 +15,6 @@ void SugarChip::OnUpdate() {
     SlotForChip* holder = c->parentSlot.get();
     if (!holder || !holder->slot->sugarDropSlot) return;
     c->destroyable = true;
-    --SessionAssistant::main()->targetSugarDropsCount;
+    --SessionState::main()->targetSugarDropsCount;
     c->DestroyChip();
 }

@@ -37,12 +37,16 @@ int MatchedCount(const SlotForChip& a, const SlotForChip& b) {
 }
 }  // namespace
 
-void AnimationAssistant::OnCreate() { engine::SceneInstance<AnimationAssistant>::Claim(this); }
+void AnimationAssistant::OnCreate() {
+    engine::SceneInstance<AnimationAssistant>::Claim(this);
+    BoardAnimator::Claim(this);
+}
 
 void AnimationAssistant::OnStart() { BombMixEffect::Initialize(); }
 
 void AnimationAssistant::OnDestroy() {
     engine::SceneInstance<AnimationAssistant>::Release(this);
+    BoardAnimator::Release(this);
 }
 
 void AnimationAssistant::SwapTwoItem(Chip* a, Chip* b) {

@@ -6,7 +6,7 @@
 
 #include "board/LevelProfile.hpp"
 #include "pieces/Block.hpp"
-#include "pieces/Jelly.hpp"
+#include "board/Jelly.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Scene.hpp"
 #include "platform/Time.hpp"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "menus/Shop.hpp"
 #include "session/HudShared.hpp"
+#include "session/PlayMenus.hpp"
 #include "session/SessionAssistant.hpp"
 
 namespace {
@@ -64,7 +64,7 @@ void ItemMask::OnEnable() { Refresh(); }
 
 void ItemMask::Refresh() {
     // Without a shop nothing is owned.
-    const int n = Shop::Main ? Shop::Main->GetItem(itemID) : 0;
+    const int n = PlayMenus::Get().GetItem(itemID);
     SetVisible(Compare(n, mustBe, value));
 }
 

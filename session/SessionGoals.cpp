@@ -8,12 +8,9 @@
 #include "board/FieldAssistant.hpp"
 #include "board/LevelProfile.hpp"
 #include "board/Slot.hpp"
-#include "menus/LevelButton.hpp"
-#include "menus/Shop.hpp"
-#include "menus/UIServer.hpp"
 #include "pieces/Block.hpp"
 #include "pieces/Bombs.hpp"
-#include "pieces/Jelly.hpp"
+#include "board/Jelly.hpp"
 #include "pieces/Weed.hpp"
 #include "platform/DebugPanel.hpp"
 #include "platform/Log.hpp"
@@ -23,6 +20,7 @@
 #include "platform/Services.hpp"
 #include "platform/Time.hpp"
 #include "platform/WaitFor.hpp"
+#include "session/PlayMenus.hpp"
 #include "session/AudioAssistant.hpp"
 #include "session/BonusBanner.hpp"
 #include "session/FieldCamera.hpp"
@@ -279,15 +277,15 @@ void SessionAssistant::ShowWinPopup() {
         const std::string key = "Best_Score_" + std::to_string(sessionLevel_);
         if (store.GetInt(key, 0) < score) store.SetInt(key, score);
         store.SetInt("Complete_" + std::to_string(sessionLevel_), 1);
-        if (Shop::Main) Shop::Main->EndGame();
+        PlayMenus::Get().EndGame();
         if (!batch.Commit())
             engine::Log::Error("Session", "the win of level " + std::to_string(sessionLevel_) +
                                               " could not be saved: neither its progress nor its coins are stored");
         store.Save();
     }
     if (FieldCamera::main()) FieldCamera::main()->HideField();
-    if (UIServer::main())
-        UIServer::main()->ShowPage(LevelButton::all.count(sessionLevel_ + 1) ? "YouWin" : "LastYouWin");
+    PlayMenus& menus = PlayMenus::Get();
+    if (menus.HasPages()) menus.ShowPage(menus.HasLevel(sessionLevel_ + 1) ? "YouWin" : "LastYouWin");
 }
 
 void SessionAssistant::ShowLosePopup() {
@@ -295,7 +293,7 @@ void SessionAssistant::ShowLosePopup() {
     if (AudioAssistant::main()) AudioAssistant::main()->PlayMusic("Menu");
     isPlaying = false;
     if (FieldCamera::main()) FieldCamera::main()->HideField();
-    if (UIServer::main()) UIServer::main()->ShowPage("YouLose");
+    PlayMenus::Get().ShowPage("YouLose");
 }
 
 engine::Routine SessionAssistant::IllnessRoutine() {

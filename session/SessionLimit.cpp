@@ -4,14 +4,14 @@
 
 #include <cmath>
 
-#include "menus/UIServer.hpp"
 #include "platform/Time.hpp"
 #include "platform/WaitFor.hpp"
+#include "session/PlayMenus.hpp"
 #include "session/SessionAssistant.hpp"
 
 namespace {
 void ShowPage(const char* page) {
-    if (UIServer::main()) UIServer::main()->ShowPage(page);
+    PlayMenus::Get().ShowPage(page);
 }
 // Ends once the board has been at rest for more than that many seconds of real time.
 engine::Wait::ConditionWait RestOf(const SessionAssistant& session, double seconds) {
@@ -44,7 +44,8 @@ engine::Routine SessionLimit::OfferMore(std::string page) {
         co_await engine::Wait::NextFrame();
         if (s.wait && clock.timePrecise() - shownAt >= 0.5) {
             shownAt = clock.timePrecise();
-            if (UIServer::main() && UIServer::main()->currentPage != page) UIServer::main()->ShowPage(page);
+            PlayMenus& menus = PlayMenus::Get();
+            if (menus.HasPages() && !menus.PageShown(page)) menus.ShowPage(page);
         }
     }
     // An answer that bought nothing is a "No, thanks": the limit routine ends the level now.

@@ -10,7 +10,7 @@
 #include "board/Slot.hpp"
 #include "pieces/Block.hpp"
 #include "pieces/Branch.hpp"
-#include "pieces/Jelly.hpp"
+#include "board/Jelly.hpp"
 #include "pieces/StoneChip.hpp"
 #include "pieces/Weed.hpp"
 #include "session/SessionAssistant.hpp"

@@ -7,7 +7,7 @@
 #include "board/LevelProfile.hpp"
 #include "board/Slot.hpp"
 #include "pieces/Block.hpp"
-#include "pieces/Jelly.hpp"
+#include "board/Jelly.hpp"
 #include "platform/Scene.hpp"
 #include "session/Move.hpp"
 #include "session/SessionAssistant.hpp"

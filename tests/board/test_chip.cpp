@@ -4,7 +4,7 @@
 
 #include "board/SlotGravity.hpp"
 #include "pieces/Branch.hpp"
-#include "pieces/ScoreBubble.hpp"
+#include "board/ScoreBubble.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Animation.hpp"
 #include "platform/Renderers.hpp"

@@ -4,7 +4,7 @@
 
 #include "board/ContentAssistant.hpp"
 #include "pieces/Block.hpp"
-#include "pieces/Jelly.hpp"
+#include "board/Jelly.hpp"
 #include "pieces/StoneChip.hpp"
 #include "platform/GameObject.hpp"
 #include "tests/common/BoardFixture.hpp"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pieces/Bombs.hpp"
-#include "pieces/Jelly.hpp"
+#include "board/Jelly.hpp"
 #include "pieces/Lightning.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Scene.hpp"

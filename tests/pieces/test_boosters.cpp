@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "pieces/Bombs.hpp"
-#include "pieces/Boosters.hpp"
+#include "menus/Boosters.hpp"
 #include "platform/Camera.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Scene.hpp"

@@ -9,7 +9,7 @@
 #include "menus/Shop.hpp"
 #include "pieces/Block.hpp"
 #include "pieces/Branch.hpp"
-#include "pieces/Jelly.hpp"
+#include "board/Jelly.hpp"
 #include "pieces/Weed.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/MemoryPreferences.hpp"

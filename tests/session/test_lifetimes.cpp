@@ -8,7 +8,7 @@
 #include "pieces/Branch.hpp"
 #include "platform/GameObject.hpp"
 #include "session/AnimationAssistant.hpp"
-#include "session/BusyHold.hpp"
+#include "board/BusyHold.hpp"
 #include "tests/common/BoardFixture.hpp"
 
 using testing_support::PatternChips;

@@ -5,7 +5,7 @@
 
 #include "pieces/Block.hpp"
 #include "pieces/Bombs.hpp"
-#include "pieces/Jelly.hpp"
+#include "board/Jelly.hpp"
 #include "session/AnimationAssistant.hpp"
 #include "tests/common/BoardFixture.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "pieces/Weed.hpp"
 #include "session/AnimationAssistant.hpp"
-#include "session/BusyHold.hpp"
+#include "board/BusyHold.hpp"
 #include "tests/common/BoardFixture.hpp"
 
 using testing_support::PatternChips;

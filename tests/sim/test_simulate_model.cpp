@@ -4,7 +4,7 @@
 #include <string>
 
 #include "pieces/Block.hpp"
-#include "pieces/Jelly.hpp"
+#include "board/Jelly.hpp"
 #include "sim/BoardModel.hpp"
 #include "tests/common/BoardFixture.hpp"
 

@@ -5,8 +5,16 @@ class LevelProfile;
 
 // Where one play of a level stands: its counts, the goal's tallies and how far
 // its limit and goal routines have come. A plain value, so the runner can
-// report it and a test can read it without a scene.
+// report it and a test can read it without a scene. The play (SessionAssistant)
+// is one; the board and the pieces reach it through `main()`.
 struct SessionState {
+    // The scene's play on this thread; null without one. Only the play claims it.
+    static SessionState* main();
+    static void Claim(SessionState* state);
+    static void Release(const SessionState* state);
+    // Points per piece cleared.
+    static thread_local int scoreC;
+
     int lastMovementId = 0;
     int movesCount = 0;
     int swapEvent = 0;
@@ -29,4 +37,7 @@ struct SessionState {
     // built, the sugar goal to its goal routine and `wait` to the offer on
     // screen, so those stay as they are.
     void Restart(const LevelProfile& level);
+
+    int GetMovementID() { return ++lastMovementId; }
+    void EventCounter() { ++eventCount; }
 };

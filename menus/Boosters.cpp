@@ -1,4 +1,4 @@
-#include "pieces/Boosters.hpp"
+#include "menus/Boosters.hpp"
 
 #include <algorithm>
 
@@ -17,7 +17,7 @@
 #include "platform/Services.hpp"
 #include "platform/WaitFor.hpp"
 #include "session/AnimationAssistant.hpp"
-#include "session/BusyHold.hpp"
+#include "board/BusyHold.hpp"
 #include "session/ControlAssistant.hpp"
 #include "session/Move.hpp"
 #include "session/SessionAssistant.hpp"

@@ -1,9 +1,9 @@
-#include "pieces/ScoreBubble.hpp"
+#include "board/ScoreBubble.hpp"
 
 #include <string>
 
 #include "board/ContentAssistant.hpp"
-#include "pieces/ParticleEffect.hpp"
+#include "board/ParticleEffect.hpp"
 #include "platform/Animation.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Log.hpp"
