@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "board/Colours.hpp"
 #include "board/Slot.hpp"
 #include "board/SlotForChip.hpp"
 #include "board/BlockInterface.hpp"
@@ -16,7 +17,7 @@
 
 using engine::Vector3;
 
-const std::array<engine::Color, 6> Chip::colors{{
+const std::array<engine::Color, kColourCount> Chip::colors{{
     {0.75f, 0.3f, 0.3f, 1.0f},   // red
     {0.3f, 0.75f, 0.3f, 1.0f},   // green
     {0.3f, 0.5f, 0.75f, 1.0f},   // blue
@@ -82,23 +83,23 @@ void Chip::Swap(Side side) {
 }
 
 void Chip::DestroyChip() {
-    if (!destroyable || destroing) return;
+    if (!destroyable || destroing_) return;
     if (SlotForChip* holder = parentSlot.get()) {
         if (BlockInterface* block = holder->slot->GetBlock()) {
             block->BlockCrush();  // the obstacle takes the hit; the chip stays
             return;
         }
     }
-    destroing = true;
+    destroing_ = true;
     // A bomb may refuse to go off in the event of its birth; it counts itself once it really goes.
-    if (id >= 0 && id < 6 && !CountsItselfWhenGone(*this)) --Session().countOfEachTargetCount[id];
+    if (IsColour(id) && !CountsItselfWhenGone(*this)) Session().CountCleared(id);
     gameObject().SendMessage("DestroyChipFunction", engine::SendOptions::DontRequireReceiver);
 }
 
 void Chip::HideChip() {
-    if (destroing) return;
-    destroing = true;
-    if (id >= 0 && id < 6) --Session().countOfEachTargetCount[id];
+    if (destroing_) return;
+    destroing_ = true;
+    if (IsColour(id)) Session().CountCleared(id);
     ParentRemove();
     scene().Destroy(&gameObject());
 }
@@ -108,9 +109,9 @@ void Chip::ParentRemove() {
 }
 
 void Chip::SetScore(float s) {
-    if (id < 0 || id > 5) return;
+    if (!IsColour(id)) return;
     const int amount = static_cast<int>(std::lround(SessionState::scoreC * s));
-    Session().score += amount;
+    Session().AddScore(amount);
     ScoreBubble::Bubbling(amount, transform(), id);
 }
 
@@ -131,7 +132,7 @@ engine::Routine Chip::FlashingUntil(int eventCount) {
 }
 
 void Chip::OnUpdate() {
-    if (destroing || !Session().isPlaying) return;
+    if (destroing_ || !Session().isPlaying) return;
     const float dt = time().deltaTime();
     if (impulse != Vector3(0.0f) && (impulsParent.z != -1 || parentSlot)) {
         Wobble(dt);

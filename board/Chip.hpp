@@ -4,6 +4,7 @@
 
 #include "board/BusyHold.hpp"
 #include "board/CellLink.hpp"
+#include "board/Colours.hpp"
 #include "board/Utils.hpp"
 #include "platform/Component.hpp"
 #include "platform/Math.hpp"
@@ -19,7 +20,7 @@ class Chip : public engine::Component {
 public:
     static constexpr float velocityLimit = 8;
     // Display colour per colour id.
-    static const std::array<engine::Color, 6> colors;
+    static const std::array<engine::Color, kColourCount> colors;
 
     // The cell holding this chip; only the cell side writes the pair (SlotForChip).
     CellLink<SlotForChip> parentSlot;
@@ -31,7 +32,6 @@ public:
     engine::Vector3 impulse{0.0f};
     engine::Vector3 impulsParent{0.0f, 0.0f, -1.0f};  // z of -1: no anchor
     engine::Vector3 moveVector{0.0f};
-    bool destroing = false;
     float velocity = 1;
     float acceleration = 10;
     engine::Vector3 lastPosition{0.0f};
@@ -40,7 +40,7 @@ public:
     bool move() const { return move_; }
     // Whether the chip may take part in a match now; at rest that is every coloured chip.
     bool IsMatcheble() const {
-        if (id < 0 || destroing) return false;
+        if (id < 0 || destroing_) return false;
         if (BoardBusy::main()->gravity() == 0) return true;
         return IsMatchebleWhileMoving();
     }
@@ -49,6 +49,13 @@ public:
     void Swap(Side side);
     // The one way a match, a bomb or an effect removes a piece.
     void DestroyChip();
+    // On its way out: a removal has begun and has not been called off.
+    bool destroing() const { return destroing_; }
+    // A removal that does not go through DestroyChip (a booster's cut, a combination's
+    // pieces) marks the piece itself; one called off (a bomb refusing in its birth event,
+    // a combination letting its pieces go) leaves it on the board again.
+    void BeginDestroy() { destroing_ = true; }
+    void CancelDestroy() { destroing_ = false; }
     // Removes the piece silently: no kind routine runs.
     void HideChip();
     void ParentRemove();
@@ -73,5 +80,6 @@ private:
     void ComeToRest();
 
     bool move_ = false;
+    bool destroing_ = false;
     BusyHold gravityHold_;  // held exactly while move_ is set
 };

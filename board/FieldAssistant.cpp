@@ -5,6 +5,7 @@
 #include "board/BoardHost.hpp"
 #include "board/Chip.hpp"
 #include "board/ChipKind.hpp"
+#include "board/Colours.hpp"
 #include "board/ContentAssistant.hpp"
 #include "board/Jelly.hpp"
 #include "board/SessionState.hpp"
@@ -20,7 +21,7 @@
 using engine::GameObject;
 using engine::Vector3;
 
-const std::array<std::string, 6> FieldAssistant::chipTypes{"Red", "Green", "Blue", "Yellow", "Purple", "Orange"};
+const std::array<std::string, kColourCount> FieldAssistant::chipTypes{"Red", "Green", "Blue", "Yellow", "Purple", "Orange"};
 
 namespace {
 const bool kRegistered = (engine::Scene::AddStaticReset([] { engine::SceneInstance<FieldAssistant>::Reset(); }), true);
@@ -204,7 +205,7 @@ void FieldAssistant::GenerateWalls() {
 }
 
 void FieldAssistant::GenerateChips() {
-    SessionState::main()->colorMask = field->FirstChipGeneration();
+    SessionState::main()->SetColorMask(field->FirstChipGeneration());
     const Vector3 entry(0, 2, 0);
     for (int x = 0; x < field->width; ++x) {
         for (int y = 0; y < field->height; ++y) {
@@ -243,8 +244,8 @@ namespace {
 // Template key and object name of one kind of coloured piece, by colour id.
 // Built on first use and kept, so spawning a piece builds no string.
 struct PieceNames {
-    std::array<std::string, 6> key;
-    std::array<std::string, 6> object;
+    std::array<std::string, kColourCount> key;
+    std::array<std::string, kColourCount> object;
 
     PieceNames(std::string_view keyPrefix, std::string_view objectPrefix) {
         for (size_t id = 0; id < key.size(); ++id) {
@@ -312,7 +313,7 @@ Chip* FieldAssistant::AddPowerup(int x, int y, Powerup p) {
     Chip* chip = holder->GetChip();
     // Only a coloured piece lends its colour; a stone, sugar or empty cell under a bomb code
     // gets a drawn one, through the play's colour mask like every random piece.
-    const bool coloured = chip && chip->id >= 0 && chip->id < 6;
+    const bool coloured = chip && IsColour(chip->id);
     const int id = coloured ? chip->id : SessionState::main()->colorMask[static_cast<size_t>(
                                              engine::Random::Range(0, field->chipCount))];
     if (chip) scene().Destroy(&chip->gameObject());

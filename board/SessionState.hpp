@@ -1,5 +1,8 @@
 #pragma once
 #include <array>
+#include <cstddef>
+
+#include "board/Colours.hpp"
 
 class LevelProfile;
 
@@ -18,11 +21,11 @@ struct SessionState {
     int lastMovementId = 0;
     int movesCount = 0;
     int swapEvent = 0;
-    std::array<int, 6> countOfEachTargetCount{};
+    std::array<int, kColourCount> countOfEachTargetCount{};
     float timeLeft = 0;
     int eventCount = 0;
     int score = 0;
-    std::array<int, 6> colorMask{};
+    std::array<int, kColourCount> colorMask{};
     int targetSugarDropsCount = 0;
     bool isPlaying = true;
     bool outOfLimit = false;
@@ -40,4 +43,18 @@ struct SessionState {
 
     int GetMovementID() { return ++lastMovementId; }
     void EventCounter() { ++eventCount; }
+
+    // ---- What the board, the pieces and the boosters tell the play ----
+    // A piece of that colour went: its goal tally drops by one.
+    void CountCleared(int colour) { --countOfEachTargetCount[static_cast<std::size_t>(colour)]; }
+    void AddScore(int points) { score += points; }
+    // The colours of the board being built, in the order its random pieces draw them.
+    void SetColorMask(const std::array<int, kColourCount>& mask) { colorMask = mask; }
+    // A generator made an ordered sugar piece.
+    void TakeSugarTask() { --creatingSugarTask; }
+    // A sugar piece reached its exit.
+    void SugarDropped() { --targetSugarDropsCount; }
+    // A swap spent a move; a booster's swap gives it back.
+    void SpendMove() { --movesCount; }
+    void RefundMove() { ++movesCount; }
 };

@@ -28,7 +28,7 @@ void SlotGenerator::OnUpdate() {
     const engine::Vector3 position = transform().position() + engine::Vector3(0, 0.2f, 0);
     if (session.creatingSugarTask >= 1 && !session.firstChipGeneration) {
         board.GetSugarChip(cell->x, cell->y, position);
-        --session.creatingSugarTask;
+        session.TakeSugarTask();
         return;
     }
     const float stonePortion = LevelProfile::main() ? LevelProfile::main()->stonePortion : 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/Chip.hpp"
+#include "board/Colours.hpp"
 #include "board/FieldAssistant.hpp"
 #include "board/Slot.hpp"
 #include "board/SlotForChip.hpp"
@@ -47,7 +48,7 @@ Chip* TappedChip() {
                                              : input->GetMouseButtonDown(engine::MouseButton::Left);
     if (!tap) return nullptr;
     Chip* chip = ControlAssistant::main()->GetChipFromTouch();
-    return chip && chip->parentSlot && !chip->destroing ? chip : nullptr;
+    return chip && chip->parentSlot && !chip->destroing() ? chip : nullptr;
 }
 
 void TakeItem(int index) {
@@ -96,7 +97,7 @@ engine::Routine BoosterCut::Cut() {
     SessionAssistant::main()->EventCounter();
     // The board waits while the piece falls away: no gravity, no matching.
     BusyHold animating(Busy::Animate);
-    target->destroing = true;
+    target->BeginDestroy();
 
     float t = 1, velocity = 0;
     const float r1 = engine::Random::Range(-3.0f, 3.0f);
@@ -114,7 +115,7 @@ engine::Routine BoosterCut::Cut() {
     }
     animating.Lower();
     if (Chip* chip = target.get()) {
-        if (chip->id >= 0 && chip->id < 6) --SessionAssistant::main()->countOfEachTargetCount[static_cast<size_t>(chip->id)];
+        if (IsColour(chip->id)) SessionAssistant::main()->CountCleared(chip->id);
         chip->ParentRemove();
         scene().Destroy(&chip->gameObject());
     }
@@ -157,7 +158,7 @@ engine::Routine BoosterSwitch::Switch() {
     while (AnimationAssistant::main() && AnimationAssistant::main()->committedSwaps() == committed)
         co_await engine::Wait::NextFrame();
     if (AnimationAssistant::main()) AnimationAssistant::main()->forceSwap = false;
-    ++SessionAssistant::main()->movesCount;
+    SessionAssistant::main()->RefundMove();
     TakeItem(4);
     BackToTheField();
 }

@@ -67,11 +67,11 @@ void BombMixEffect::DestroyChipFunction() {
     if (destroingLock) {
         // Chip::DestroyChip marked the piece; it stays fully alive, so it still
         // travels and rests (and gives back the gravity it holds meanwhile).
-        if (Chip* piece = GetChip()) piece->destroing = false;
+        if (Chip* piece = GetChip()) piece->CancelDestroy();
         return;
     }
     if (Chip* piece = GetChip()) {
-        piece->destroing = true;
+        piece->BeginDestroy();
         piece->ParentRemove();
     }
     scene().Destroy(&gameObject());

@@ -3,6 +3,7 @@
 #include "board/BoardAnimator.hpp"
 #include "board/BoardSounds.hpp"
 #include "board/BusyHold.hpp"
+#include "board/Colours.hpp"
 #include "board/ContentAssistant.hpp"
 #include "board/FieldAssistant.hpp"
 #include "board/SessionState.hpp"
@@ -25,14 +26,14 @@ void BombKind::OnCreate() {
 void ColorBomb::OnCreate() {
     BombKind::OnCreate();
     // The bolts take the bomb's own colour unless its template chose another.
-    if (color == engine::Color(1.0f) && chip && chip->id >= 0 && chip->id < 6)
+    if (color == engine::Color(1.0f) && chip && IsColour(chip->id))
         color = Chip::colors[static_cast<size_t>(chip->id)];
 }
 
 bool BombKind::BornThisEvent() const { return SessionState::main() && birth == SessionState::main()->eventCount; }
 
 bool BombKind::RefusesNow(const Chip& piece) {
-    if (piece.destroing || !piece.destroyable) return false;
+    if (piece.destroing() || !piece.destroyable) return false;
     const BombKind* bomb = piece.GetComponent<BombKind>();
     return bomb && bomb->BornThisEvent();
 }
@@ -45,11 +46,11 @@ void BombKind::Hit(Chip& piece, float weight) {
 bool BombKind::GoOff(const char* sound) {
     Chip& self = *chip;
     if (BornThisEvent()) {
-        self.destroing = false;
+        self.CancelDestroy();
         return false;
     }
     // Chip::DestroyChip leaves a bomb's colour goal to here, so a refused bomb is counted once.
-    if (self.id >= 0 && self.id < 6) --SessionState::main()->countOfEachTargetCount[static_cast<size_t>(self.id)];
+    if (IsColour(self.id)) SessionState::main()->CountCleared(self.id);
     if (auto* animation = GetComponent<engine::Animation>(); animation && animation->HasClip(clip_))
         animation->Play(clip_);
     BoardSounds::Shot(sound);

@@ -5,6 +5,7 @@
 #include "board/BoardSounds.hpp"
 #include "board/BusyHold.hpp"
 #include "board/Chip.hpp"
+#include "board/Colours.hpp"
 #include "board/FieldAssistant.hpp"
 #include "board/SessionState.hpp"
 #include "board/Slot.hpp"
@@ -19,10 +20,10 @@ bool ColorMixEffect::Gate() const { return BoardBusy::main()->CanIWait(); }
 
 engine::Routine ColorMixEffect::Work(int, int) {
     BoardSounds::Shot("ColorBombCrush");
-    std::array<std::vector<SlotForChip*>, 6> byColour;
+    std::array<std::vector<SlotForChip*>, kColourCount> byColour;
     for (SimpleChip* kind : scene().FindObjectsOfType<SimpleChip>()) {
         Chip* piece = kind->chip.get();
-        if (!piece || piece->destroing || !piece->parentSlot || piece->id < 0 || piece->id >= 6) continue;
+        if (!piece || piece->destroing() || !piece->parentSlot || !IsColour(piece->id)) continue;
         byColour[static_cast<size_t>(piece->id)].push_back(piece->parentSlot.get());
     }
     // One cell per colour present, in colour order.

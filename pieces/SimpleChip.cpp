@@ -5,6 +5,7 @@
 #include "board/BoardSounds.hpp"
 #include "board/BusyHold.hpp"
 #include "board/Chip.hpp"
+#include "board/Colours.hpp"
 #include "board/ContentAssistant.hpp"
 #include "board/FieldAssistant.hpp"
 #include "pieces/SetSortingLayer.hpp"
@@ -61,7 +62,7 @@ engine::Routine PlayFlyOff(ChipKind& kind, FlyOff settings) {
 
 engine::Routine SimpleChip::DestroyChipFunction() {
     // Shards of its colour burst where the piece was cleared, while the piece itself flies off.
-    if (chip && chip->id >= 0 && chip->id < 6 && ContentAssistant::main())
+    if (chip && IsColour(chip->id) && ContentAssistant::main())
         ContentAssistant::main()->GetItem("SimpleChipCrush" + FieldAssistant::chipTypes[static_cast<size_t>(chip->id)],
                                         transform().position());
     return PlayFlyOff(*this, FlyOff{});

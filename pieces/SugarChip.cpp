@@ -11,10 +11,10 @@ engine::Routine SugarChip::DestroyChipFunction() {
 
 void SugarChip::OnUpdate() {
     Chip* c = chip.get();
-    if (!c || c->destroing || c->move()) return;
+    if (!c || c->destroing() || c->move()) return;
     SlotForChip* holder = c->parentSlot.get();
     if (!holder || !holder->slot->sugarDropSlot) return;
     c->destroyable = true;
-    --SessionState::main()->targetSugarDropsCount;
+    SessionState::main()->SugarDropped();
     c->DestroyChip();
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "board/Chip.hpp"
+#include "board/Colours.hpp"
 #include "board/LevelProfile.hpp"
 #include "board/Slot.hpp"
 #include "board/SlotForChip.hpp"
@@ -130,7 +131,7 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
         AudioAssistant::Shot("SwapSuccess");
         ++session.swapEvent;
     }
-    session.movesCount -= move;
+    if (move) session.SpendMove();
     committedSwaps_ += move;
     session.EventCounter();
 }
@@ -149,7 +150,7 @@ void AnimationAssistant::CommitMix(SessionAssistant& session, Chip& a, Chip& b, 
     b.HideChip();
     animating.Lower();
     BombMixEffect::Mix(typeA, typeB, &at);
-    --session.movesCount;
+    session.SpendMove();
     ++committedSwaps_;
 }
 
@@ -193,7 +194,7 @@ engine::Routine AnimationAssistant::TeleportChipRoutine(Chip* chipRaw, Slot* tar
     // The target may have filled, or been overgrown, while the piece shrank.
     if (target && !target->GetChip() && !target->GetBlock() && chip && chip->parentSlot) {
         const int id = chip->id;
-        const engine::Color colour = id >= 0 && id < 6 ? Chip::colors[static_cast<size_t>(id)] : engine::Color(1.0f);
+        const engine::Color colour = IsColour(id) ? Chip::colors[static_cast<size_t>(id)] : engine::Color(1.0f);
         Lightning* bolt = Lightning::CreateLightning(5, &chip->parentSlot->gameObject(), &target->gameObject(), colour);
         Ref<Lightning> boltRef = bolt;
         target->SetChip(chip.get());

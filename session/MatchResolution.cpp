@@ -61,7 +61,7 @@ int ResolveSolution(FieldAssistant& board, const Solution& solution) {
         chip.SetScore(weight);
         if (!cell.GetBlock()) board.BlockCrush(cell.x, cell.y, true);
         chip.DestroyChip();
-        if (chip.destroing) ++removed;
+        if (chip.destroing()) ++removed;
         board.JellyCrush(cell.x, cell.y);
     };
     // One walk away from the centre; it stops at a hole, an empty cell, another colour or a piece that cannot match.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "board/Chip.hpp"
+#include "board/Colours.hpp"
 #include "board/FieldAssistant.hpp"
 #include "board/LevelProfile.hpp"
 #include "board/Slot.hpp"
@@ -59,7 +60,7 @@ engine::Routine SessionAssistant::ColorSession() {
     const LevelProfile& level = Profile();
     for (size_t i = 0; i < level.countOfEachTargetCount.size() && i < colorMask.size(); ++i) {
         const int c = colorMask[i];
-        if (c >= 0 && c < 6) countOfEachTargetCount[static_cast<size_t>(c)] = level.countOfEachTargetCount[i];
+        if (IsColour(c)) countOfEachTargetCount[static_cast<size_t>(c)] = level.countOfEachTargetCount[i];
     }
     reachedTheTarget = false;
     bool noMoreColorTargets = false;
@@ -176,7 +177,7 @@ void SessionAssistant::SetOffEveryBomb() {
     if (bombs.empty()) return;
     EventCounter();
     for (Chip* bomb : bombs)
-        if (!bomb->destroing) bomb->DestroyChip();
+        if (!bomb->destroing()) bomb->DestroyChip();
 }
 
 engine::Routine SessionAssistant::RestDuringBonus(double seconds, double limit) {
@@ -255,7 +256,7 @@ std::vector<Chip*> SessionAssistant::FindPowerups() const {
     std::vector<Chip*> found;
     auto collect = [&](const auto& kinds) {
         for (const ChipKind* kind : kinds)
-            if (Chip* c = kind->chip.get(); c && !c->destroing && !c->gameObject().IsDestroying()) found.push_back(c);
+            if (Chip* c = kind->chip.get(); c && !c->destroing() && !c->gameObject().IsDestroying()) found.push_back(c);
     };
     collect(scene().FindObjectsOfType<ColorBomb>());
     collect(scene().FindObjectsOfType<CrossBomb>());

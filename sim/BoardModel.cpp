@@ -58,7 +58,7 @@ BoardModel BoardModel::FromBoard(const FieldAssistant& board) {
                 }
             }
             const Chip* chip = slot->GetChip();
-            if (!chip || chip->destroing) continue;
+            if (!chip || chip->destroing()) continue;
             c.stamp = chip->movementID;
             c.origin = x + y * m.width_;
             c.colour = chip->id;

@@ -136,9 +136,9 @@ TEST_F(Chips, MatchabilityWhileTheBoardMoves) {
     ASSERT_TRUE(travelling.move());
     EXPECT_FALSE(travelling.IsMatcheble());
     ASSERT_TRUE(RunUntilRest());
-    ChipAt(0, 2)->destroing = true;
+    ChipAt(0, 2)->BeginDestroy();
     EXPECT_FALSE(ChipAt(0, 2)->IsMatcheble());
-    ChipAt(0, 2)->destroing = false;
+    ChipAt(0, 2)->CancelDestroy();
 }
 
 TEST_F(Chips, PlainDestructionHoldsMatchingThenEmptiesTheCellAndFliesOff) {
@@ -148,7 +148,7 @@ TEST_F(Chips, PlainDestructionHoldsMatchingThenEmptiesTheCellAndFliesOff) {
     const int id = c.id;
     c.DestroyChip();
     c.DestroyChip();  // a second call is ignored
-    EXPECT_TRUE(c.destroing);
+    EXPECT_TRUE(c.destroing());
     EXPECT_EQ(session().countOfEachTargetCount[static_cast<size_t>(id)], -1);
     EXPECT_EQ(session().matching(), 1);
     EXPECT_EQ(audio().CountOf("ChipCrush"), 1u);
@@ -170,7 +170,7 @@ TEST_F(Chips, ABranchTakesTheHitForItsChip) {
     EXPECT_FALSE(SlotAt(1, 1)->slotGravity->enabled());
     session().EventCounter();
     caged.DestroyChip();
-    EXPECT_FALSE(caged.destroing);
+    EXPECT_FALSE(caged.destroing());
     RunFrame();
     EXPECT_EQ(scene().Find("Branch_1x1"), nullptr);
     EXPECT_EQ(ChipAt(1, 1), &caged);
@@ -184,10 +184,10 @@ TEST_F(Chips, SugarIgnoresDestructionUntilItIsReleased) {
     Chip& sugar = *board().GetSugarChip(0, 0, SlotAt(0, 0)->transform().position());
     EXPECT_EQ(sugar.chipType, "SugarChip");
     sugar.DestroyChip();
-    EXPECT_FALSE(sugar.destroing);
+    EXPECT_FALSE(sugar.destroing());
     sugar.destroyable = true;
     sugar.DestroyChip();
-    EXPECT_TRUE(sugar.destroing);
+    EXPECT_TRUE(sugar.destroing());
 }
 
 TEST_F(Chips, ScoreAndSilentHiding) {

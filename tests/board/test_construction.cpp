@@ -99,10 +99,10 @@ TEST_F(Construction, BlockCrushReachesAcrossWallsAndStones) {
     Build(R"({"width": 3, "height": 1, "generator": ["..."], "chip": ["1S1"], "wallV": ["|.."]})");
     ASSERT_NE(ChipAt(1, 0)->GetComponent<StoneChip>(), nullptr);
     board().BlockCrush(0, 0, false);
-    EXPECT_FALSE(ChipAt(1, 0)->destroing) << "without radius only the cell itself";
+    EXPECT_FALSE(ChipAt(1, 0)->destroing()) << "without radius only the cell itself";
     board().BlockCrush(0, 0, true);
-    EXPECT_TRUE(ChipAt(1, 0)->destroing) << "the wall does not shield the stone";
-    EXPECT_FALSE(ChipAt(2, 0)->destroing) << "plain chips around are not hit";
+    EXPECT_TRUE(ChipAt(1, 0)->destroing()) << "the wall does not shield the stone";
+    EXPECT_FALSE(ChipAt(2, 0)->destroing()) << "plain chips around are not hit";
 }
 
 TEST_F(Construction, BlocksTakeOneHitPerEvent) {

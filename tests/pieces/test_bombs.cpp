@@ -155,9 +155,9 @@ TEST_F(Bombs, FusesAndSoundsFollowTheKind) {
         EXPECT_EQ(ChipAt(2, 2), nullptr) << "the bomb leaves its cell as it goes off";
         EXPECT_EQ(session().matching(), 1);
         RunSeconds(c.fuse - 0.04);
-        EXPECT_FALSE(ref->destroing) << "nothing is hit during the fuse";
+        EXPECT_FALSE(ref->destroing()) << "nothing is hit during the fuse";
         RunSeconds(0.08);
-        EXPECT_TRUE(!ref || ref->destroing);
+        EXPECT_TRUE(!ref || ref->destroing());
         ASSERT_TRUE(RunUntilRest());
         EXPECT_EQ(session().matching(), 0);
     }
@@ -190,16 +190,16 @@ TEST_F(Bombs, AColourBombStrikesItsColourAndSetsOffABombOfIt) {
     RunFrame();
     EXPECT_EQ(scene().FindObjectsOfType<Lightning>().size(), ofColour.size()) << "one bolt per target";
     RunSeconds(0.25);
-    for (const Cell& cell : ofColour) EXPECT_FALSE(before[cell]->destroing);
+    for (const Cell& cell : ofColour) EXPECT_FALSE(before[cell]->destroing());
     RunSeconds(0.1);
-    for (const Cell& cell : ofColour) EXPECT_TRUE(!before[cell] || before[cell]->destroing);
+    for (const Cell& cell : ofColour) EXPECT_TRUE(!before[cell] || before[cell]->destroing());
     EXPECT_EQ(session().score, 10 * static_cast<int>(ofColour.size())) << "ten points a piece, the cross bomb too";
     // The struck cross bomb burns its own fuse before its line goes.
     ASSERT_TRUE(crossRef);
     RunSeconds(0.2);
     const Cell inItsRow{crossAt.first == 1 ? 2 : 1, crossAt.second};
     if (!ofColour.contains(inItsRow)) {
-        EXPECT_FALSE(before[inItsRow]->destroing);
+        EXPECT_FALSE(before[inItsRow]->destroing());
     }
     ASSERT_TRUE(RunUntilRest());
     std::set<Cell> expected = ofColour;
@@ -218,7 +218,7 @@ TEST_F(Bombs, ABombBornInThisEventRefusesAndIsCountedOnceWhenItGoes) {
     SetOff(first);
     ASSERT_TRUE(secondRef);
     EXPECT_EQ(ChipAt(1, 1), &second) << "it stays in its cell";
-    EXPECT_FALSE(second.destroing);
+    EXPECT_FALSE(second.destroing());
     // Four plain neighbours of the first bomb went; the refused bomb neither scored nor counted.
     EXPECT_EQ(session().score, 5 * 4);
     EXPECT_EQ(GoalsLeft(), goals - 1 - 4);

@@ -95,12 +95,12 @@ TEST_F(Combinations, TwoSimpleBombsSwappedAtTheCentreClearTheDisc) {
             Chip* c = ChipAt(x, y);
             const bool inDisc = (x - 4) * (x - 4) + (y - 4) * (y - 4) <= 9;
             if (!c || c == effect->GetChip()) continue;
-            EXPECT_EQ(c->destroing, inDisc) << x << "," << y;
-            struck += c->destroing;
+            EXPECT_EQ(c->destroing(), inDisc) << x << "," << y;
+            struck += c->destroing();
         }
     EXPECT_EQ(struck, 28);
     EXPECT_EQ(session().score, 140);
-    EXPECT_FALSE(effect->GetChip()->destroing) << "its own strike leaves it alive";
+    EXPECT_FALSE(effect->GetChip()->destroing()) << "its own strike leaves it alive";
 
     engine::Ref<BombMixEffect> ref = effect;
     ASSERT_TRUE(RunUntilRest());
@@ -137,7 +137,7 @@ TEST_F(Combinations, SimpleAndCrossInTheCornerClearTwoRowsAndTwoColumnsStepBySte
     before.erase({0, 0});
     RunSeconds(0.3 + 0.05 * 5);
     const engine::Ref<Chip>& farEnd = before[Cell{11, 0}];
-    EXPECT_TRUE(farEnd && !farEnd->destroing) << "the far end is reached last";
+    EXPECT_TRUE(farEnd && !farEnd->destroing()) << "the far end is reached last";
     ASSERT_TRUE(RunUntilRest());
     std::set<Cell> expected;
     for (int i = 0; i < 12; ++i)
@@ -222,7 +222,7 @@ TEST_F(Combinations, AHitOnTheWaitingEffectLeavesItAliveAndTheBoardFree) {
     RunFrame();
     ASSERT_TRUE(piece.move());
     piece.DestroyChip();
-    EXPECT_FALSE(piece.destroing);
+    EXPECT_FALSE(piece.destroing());
     ASSERT_TRUE(RunUntilRest());
     EXPECT_EQ(Effect(), nullptr);
 }

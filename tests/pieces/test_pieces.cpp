@@ -20,7 +20,7 @@ TEST_F(Pieces, SugarLeavesOnlyWhenItRestsOnAnExit) {
     Chip& sugar = *board().GetSugarChip(0, 2, SlotAt(0, 2)->transform().position());
     engine::Ref<Chip> ref(sugar);
     // It falls through the column and is taken only once it rests on the exit.
-    ASSERT_TRUE(RunUntil([&] { return sugar.destroing; }, 300));
+    ASSERT_TRUE(RunUntil([&] { return sugar.destroing(); }, 300));
     EXPECT_FALSE(sugar.move());
     EXPECT_EQ(session().targetSugarDropsCount, 0);
     EXPECT_TRUE(sugar.destroyable);

@@ -199,7 +199,7 @@ TEST_F(BoardLinks, ABranchTakingTheHitKeepsBothSidesOfThePair) {
     SlotAt(1, 0)->CrushChip();
     EXPECT_EQ(SlotAt(1, 0)->GetChip(), &caged) << "the piece survives the hit that breaks its branch";
     EXPECT_EQ(caged.parentSlot.get(), SlotAt(1, 0)->slotForChip.get());
-    EXPECT_FALSE(caged.destroing);
+    EXPECT_FALSE(caged.destroing());
 
     // The next hit destroys it, and both sides let go at once.
     ASSERT_TRUE(RunUntilRest());

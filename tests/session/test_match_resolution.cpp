@@ -54,7 +54,7 @@ TEST_F(MatchLoop, ClearsEverySettledLineInOneFrame) {
     StartLoop();
     EXPECT_EQ(session().eventCount, events + 2) << "both lines are resolved at once";
     EXPECT_EQ(session().score, 18);
-    for (int x : {0, 1, 2}) EXPECT_TRUE(ChipAt(x, 0)->destroing);
+    for (int x : {0, 1, 2}) EXPECT_TRUE(ChipAt(x, 0)->destroing());
     ASSERT_TRUE(RunUntilRest());
     EXPECT_EQ(ChipAt(3, 3), nullptr) << "the top line's cells stay empty without generators";
 }
@@ -77,7 +77,7 @@ TEST_P(Shapes, ScoreByTheirSizeAndLeaveTheirBomb) {
     ASSERT_TRUE(RunUntilRest());
     std::vector<std::string> bombs;
     for (Chip* chip : scene().FindObjectsOfType<Chip>())
-        if (!chip->destroing && chip->chipType != "SimpleChip") bombs.push_back(chip->chipType);
+        if (!chip->destroing() && chip->chipType != "SimpleChip") bombs.push_back(chip->chipType);
     if (std::string(c.bomb).empty()) {
         EXPECT_TRUE(bombs.empty());
     } else {
@@ -138,7 +138,7 @@ TEST_F(MatchLoop, ACagedLineDoesNotHangTheFrame) {
         EXPECT_EQ(board().GetBlock(x, 0), nullptr) << "and breaks";
     }
     RunFrame();
-    for (int x : {1, 2, 3}) EXPECT_TRUE(ChipAt(x, 0) == nullptr || ChipAt(x, 0)->destroing)
+    for (int x : {1, 2, 3}) EXPECT_TRUE(ChipAt(x, 0) == nullptr || ChipAt(x, 0)->destroing())
         << "the next frame clears the freed line";
     EXPECT_EQ(session().score, 18) << "the line scores for each resolution";
 }
