@@ -273,7 +273,7 @@ Chip* FieldAssistant::GetNewSimpleChip(int x, int y, const Vector3& position, in
 
 Chip* FieldAssistant::GetNewSimpleChip(int x, int y, const Vector3& position) {
     const int index = engine::Random::Range(0, field->chipCount);
-    return GetNewSimpleChip(x, y, position, SessionState::main()->colorMask[static_cast<size_t>(index)]);
+    return GetNewSimpleChip(x, y, position, SessionState::main()->colorMask()[static_cast<size_t>(index)]);
 }
 
 Chip* FieldAssistant::GetNewBomb(int x, int y, const Vector3& position, int id) {
@@ -314,7 +314,7 @@ Chip* FieldAssistant::AddPowerup(int x, int y, Powerup p) {
     // Only a coloured piece lends its colour; a stone, sugar or empty cell under a bomb code
     // gets a drawn one, through the play's colour mask like every random piece.
     const bool coloured = chip && IsColour(chip->id);
-    const int id = coloured ? chip->id : SessionState::main()->colorMask[static_cast<size_t>(
+    const int id = coloured ? chip->id : SessionState::main()->colorMask()[static_cast<size_t>(
                                              engine::Random::Range(0, field->chipCount))];
     if (chip) scene().Destroy(&chip->gameObject());
     const Vector3 position = slot->transform().position();

@@ -18,13 +18,13 @@ void SessionState::Restart(const LevelProfile& level) {
     eventCount = 0;
     lastMovementId = 0;
     swapEvent = 0;
-    score = 0;
+    score_ = 0;
     firstChipGeneration = true;
     isPlaying = true;
-    movesCount = level.moveCount;
+    movesCount_ = level.moveCount;
     timeLeft = static_cast<float>(level.duraction);
-    countOfEachTargetCount = {};
-    creatingSugarTask = 0;
+    countOfEachTargetCount_ = {};
+    creatingSugarTask_ = 0;
     reachedTheTarget = false;
     outOfLimit = false;
     targetRoutineIsOver = false;

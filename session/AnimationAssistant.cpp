@@ -139,7 +139,7 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
 bool AnimationAssistant::MaySwap(const SessionAssistant& session, const Chip* a, const Chip* b) const {
     const LevelProfile* level = LevelProfile::main();
     const bool outOfLimit = level && (level->limitation == Limitation::Time ? session.timeLeft <= 0
-                                                                              : session.movesCount < 1);
+                                                                              : session.movesCount() < 1);
     return !swaping && a && b && a->parentSlot && b->parentSlot && !HoldsBlock(*a) && !HoldsBlock(*b) &&
            session.gravity() == 0 && session.matching() == 0 && !outOfLimit;
 }

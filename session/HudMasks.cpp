@@ -88,7 +88,7 @@ void ColorTargetBar::OnUpdate() {
     const SessionAssistant* session = SessionAssistant::main();
     if (!active || !session) return;
     for (size_t i = 0; i < items.size(); ++i) {
-        z = session->countOfEachTargetCount[i];
+        z = session->countOfEachTargetCount()[i];
         if (engine::Text* counter = counters[i].get()) counter->text = std::to_string(z);
         if (engine::GameObject* item = items[i].get()) item->SetActive(z > 0);
     }

@@ -60,7 +60,7 @@ bool SessionAssistant::TakeExtra(int item) {
 
 void SessionAssistant::AddExtraMoves() {
     if (!TakeExtra(1)) return;
-    movesCount += 5;
+    AddMoves(5);
     Continue();
 }
 
@@ -133,7 +133,7 @@ void SessionAssistant::OnUpdate() {
     engine::DebugPanel::Log("Animate", "Session", animate());
     engine::DebugPanel::Log("Matching", "Session", matching());
     engine::DebugPanel::Log("Gravity", "Session", gravity());
-    engine::DebugPanel::Log("Sugar Task", "Session", creatingSugarTask);
+    engine::DebugPanel::Log("Sugar Task", "Session", creatingSugarTask());
     engine::DebugPanel::Log("Last Movement ID", "Session", lastMovementId);
     engine::DebugPanel::Log("Event count", "Session", eventCount);
 }

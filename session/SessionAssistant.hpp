@@ -40,7 +40,7 @@ public:
     bool CanIGravity() const { return busy_.CanIGravity(); }
     bool CanIWait() const { return busy_.CanIWait(); }
 
-    int GetMovesCount() const { return movesCount; }
+    int GetMovesCount() const { return movesCount(); }
     void AddSolution(const Solution& s) { solutions_.push_back(s); }
     const std::vector<Solution>& solutions() const { return solutions_; }
 

@@ -36,9 +36,9 @@ const LevelProfile& Profile() {
 
 engine::Routine SessionAssistant::ScoreSession() {
     reachedTheTarget = false;
-    while (!outOfLimit && score < Profile().thirdStarScore) {
+    while (!outOfLimit && score() < Profile().thirdStarScore) {
         co_await WaitForRest(1.0);
-        if (score >= Profile().firstStarScore) reachedTheTarget = true;
+        if (score() >= Profile().firstStarScore) reachedTheTarget = true;
     }
     targetRoutineIsOver = true;
 }
@@ -58,14 +58,14 @@ engine::Routine SessionAssistant::BlockSession() { return JellyOrBlockSession(fa
 
 engine::Routine SessionAssistant::ColorSession() {
     const LevelProfile& level = Profile();
-    for (size_t i = 0; i < level.countOfEachTargetCount.size() && i < colorMask.size(); ++i) {
-        const int c = colorMask[i];
-        if (IsColour(c)) countOfEachTargetCount[static_cast<size_t>(c)] = level.countOfEachTargetCount[i];
+    for (size_t i = 0; i < level.countOfEachTargetCount.size() && i < colorMask().size(); ++i) {
+        const int c = colorMask()[i];
+        if (IsColour(c)) SetGoalTally(c, level.countOfEachTargetCount[i]);
     }
     reachedTheTarget = false;
     bool noMoreColorTargets = false;
     while (!outOfLimit && !noMoreColorTargets) {
-        noMoreColorTargets = std::none_of(countOfEachTargetCount.begin(), countOfEachTargetCount.end(),
+        noMoreColorTargets = std::none_of(countOfEachTargetCount().begin(), countOfEachTargetCount().end(),
                                           [](int left) { return left > 0; });
         if (noMoreColorTargets) reachedTheTarget = true;
         co_await WaitForRest(1.0);
@@ -75,7 +75,7 @@ engine::Routine SessionAssistant::ColorSession() {
 
 engine::Routine SessionAssistant::SugarDropSession() {
     const LevelProfile& level = Profile();
-    targetSugarDropsCount = level.targetSugarDropsCount;
+    SetSugarGoal(level.targetSugarDropsCount);
     int sugarTaskCount = level.targetSugarDropsCount;
     float resource = 0;
     reachedTheTarget = false;
@@ -83,27 +83,27 @@ engine::Routine SessionAssistant::SugarDropSession() {
         if (level.limitation == Limitation::Time)
             resource = level.duraction > 0 ? timeLeft / static_cast<float>(level.duraction) : 0.0f;
         else
-            resource = level.moveCount > 0 ? static_cast<float>(movesCount) / static_cast<float>(level.moveCount) : 0.0f;
+            resource = level.moveCount > 0 ? static_cast<float>(movesCount()) / static_cast<float>(level.moveCount) : 0.0f;
         if (resource <= static_cast<float>(sugarTaskCount) * 0.6f / static_cast<float>(level.targetSugarDropsCount) + 0.4f) {
             --sugarTaskCount;
-            ++creatingSugarTask;
+            OrderSugar();
         }
         co_await WaitForRest(1.0);
     }
-    while (targetSugarDropsCount > 0) co_await WaitForRest(1.0);
+    while (targetSugarDropsCount() > 0) co_await WaitForRest(1.0);
     reachedTheTarget = true;
     targetRoutineIsOver = true;
 }
 
 bool SessionAssistant::GoalMet() const {
     switch (sessionTarget_) {
-        case FieldTarget::Score: return score >= Profile().firstStarScore;
+        case FieldTarget::Score: return score() >= Profile().firstStarScore;
         case FieldTarget::Jelly: return scene().FindObjectOfType<Jelly>() == nullptr;
         case FieldTarget::Block: return scene().FindObjectOfType<Block>() == nullptr;
         case FieldTarget::Color:
-            return std::none_of(countOfEachTargetCount.begin(), countOfEachTargetCount.end(),
+            return std::none_of(countOfEachTargetCount().begin(), countOfEachTargetCount().end(),
                                 [](int left) { return left > 0; });
-        case FieldTarget::SugarDrop: return targetSugarDropsCount <= 0;
+        case FieldTarget::SugarDrop: return targetSugarDropsCount() <= 0;
     }
     return false;
 }
@@ -204,12 +204,12 @@ engine::Routine SessionAssistant::BurnLastMovesToPowerups() {
     auto over = [&] { return bonusSkipped_ || clock.realtimePrecise() - start >= kBonusSeconds; };
     int newBombs = 0;
     if (sessionLimitation_ == Limitation::Moves)
-        newBombs = movesCount;
+        newBombs = movesCount();
     else if (sessionLimitation_ == Limitation::Time)
         newBombs = static_cast<int>(std::ceil(timeLeft));
     auto takeOne = [&] {
         --newBombs;
-        --movesCount;
+        SpendMove();
         timeLeft -= 1.0f;
     };
     while (!over() && (newBombs > 0 || !FindPowerups().empty())) {
@@ -232,9 +232,9 @@ engine::Routine SessionAssistant::BurnLastMovesToPowerups() {
     const int averageWorth = (BombWorth(Powerup::SimpleBomb) + BombWorth(Powerup::CrossBomb) + 1) / 2;
     for (Chip* bomb : FindPowerups()) {
         if (bomb->GetComponent<CrossBomb>()) {
-            score += BombWorth(Powerup::CrossBomb);
+            AddScore(BombWorth(Powerup::CrossBomb));
         } else if (bomb->GetComponent<SimpleBomb>()) {
-            score += BombWorth(Powerup::SimpleBomb);
+            AddScore(BombWorth(Powerup::SimpleBomb));
         } else {
             // A colour bomb takes every other piece of its colour, at full weight.
             const FieldAssistant& board = *FieldAssistant::main();
@@ -242,13 +242,13 @@ engine::Routine SessionAssistant::BurnLastMovesToPowerups() {
                 for (int y = 0; y < board.height(); ++y) {
                     const Slot* cell = board.GetSlot(x, y);
                     const Chip* piece = cell ? cell->GetChip() : nullptr;
-                    if (piece && piece != bomb && piece->id == bomb->id) score += scoreC;
+                    if (piece && piece != bomb && piece->id == bomb->id) AddScore(scoreC);
                 }
         }
     }
     while (newBombs > 0) {
         takeOne();
-        score += averageWorth;
+        AddScore(averageWorth);
     }
 }
 
@@ -276,7 +276,7 @@ void SessionAssistant::ShowWinPopup() {
         // the win panel's call to EndGame later finds the play already closed.
         engine::PreferenceBatch batch(store);
         const std::string key = "Best_Score_" + std::to_string(sessionLevel_);
-        if (store.GetInt(key, 0) < score) store.SetInt(key, score);
+        if (store.GetInt(key, 0) < score()) store.SetInt(key, score());
         store.SetInt("Complete_" + std::to_string(sessionLevel_), 1);
         PlayMenus::Get().EndGame();
         if (!batch.Commit())

@@ -55,12 +55,12 @@ engine::Routine SessionLimit::OfferMore(std::string page) {
 engine::Routine SessionLimit::Moves() {
     SessionAssistant& s = session_;
     s.outOfLimit = false;
-    while (s.movesCount > 0 && !s.limitationRoutineIsOver) {
+    while (s.movesCount() > 0 && !s.limitationRoutineIsOver) {
         co_await engine::Wait::Seconds(0.1);
-        if (s.movesCount <= 0) co_await OfferMore("NoMoreMoves");
+        if (s.movesCount() <= 0) co_await OfferMore("NoMoreMoves");
     }
     // A declined offer was made on a board at rest: the level ends without another wait.
-    co_await RestOf(s, offerDeclined_ && s.movesCount <= 0 ? 0.0 : 1.0);
+    co_await RestOf(s, offerDeclined_ && s.movesCount() <= 0 ? 0.0 : 1.0);
     s.outOfLimit = true;
     s.limitationRoutineIsOver = true;
 }

@@ -55,9 +55,9 @@ ordered_json CellJson(const Slot& cell, const Field& field) {
 void DescribePlay(nlohmann::ordered_json& state) {
     if (const SessionAssistant* s = SessionAssistant::main()) {
         ordered_json& j = state["session"];
-        j["movesCount"] = s->movesCount;
+        j["movesCount"] = s->movesCount();
         j["timeLeft"] = s->timeLeft;
-        j["score"] = s->score;
+        j["score"] = s->score();
         j["eventCount"] = s->eventCount;
         j["swapEvent"] = s->swapEvent;
         j["animate"] = s->animate();
@@ -69,8 +69,8 @@ void DescribePlay(nlohmann::ordered_json& state) {
         j["targetRoutineIsOver"] = s->targetRoutineIsOver;
         j["limitationRoutineIsOver"] = s->limitationRoutineIsOver;
         j["wait"] = s->wait;
-        j["countOfEachTargetCount"] = s->countOfEachTargetCount;
-        j["colorMask"] = s->colorMask;
+        j["countOfEachTargetCount"] = s->countOfEachTargetCount();
+        j["colorMask"] = s->colorMask();
     }
     ordered_json cells = ordered_json::array();
     if (const FieldAssistant* board = FieldAssistant::main(); board && board->field && board->slotFolder) {

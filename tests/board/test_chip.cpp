@@ -149,7 +149,7 @@ TEST_F(Chips, PlainDestructionHoldsMatchingThenEmptiesTheCellAndFliesOff) {
     c.DestroyChip();
     c.DestroyChip();  // a second call is ignored
     EXPECT_TRUE(c.destroing());
-    EXPECT_EQ(session().countOfEachTargetCount[static_cast<size_t>(id)], -1);
+    EXPECT_EQ(session().countOfEachTargetCount()[static_cast<size_t>(id)], -1);
     EXPECT_EQ(session().matching(), 1);
     EXPECT_EQ(audio().CountOf("ChipCrush"), 1u);
     RunSeconds(0.1);
@@ -194,9 +194,9 @@ TEST_F(Chips, ScoreAndSilentHiding) {
     BuildPattern(3, 3);
     Chip& red = PlaceNew(0, 0, 0);
     red.SetScore(1);
-    EXPECT_EQ(session().score, 10);
+    EXPECT_EQ(session().score(), 10);
     red.SetScore(1.26f);
-    EXPECT_EQ(session().score, 23) << "rounded to the nearest point";
+    EXPECT_EQ(session().score(), 23) << "rounded to the nearest point";
     engine::GameObject* bubble = scene().Find("ScoreBubble");
     ASSERT_NE(bubble, nullptr);
     RunFrame();  // the label is written on the bubble's first frame
@@ -205,12 +205,12 @@ TEST_F(Chips, ScoreAndSilentHiding) {
     RemoveChip(1, 0);
     Chip& stone = *board().GetNewStone(1, 0, SlotAt(1, 0)->transform().position());
     stone.SetScore(1);
-    EXPECT_EQ(session().score, 23);
+    EXPECT_EQ(session().score(), 23);
 
     Chip& blue = PlaceNew(2, 0, 2);
     engine::Ref<Chip> blueRef(blue);
     blue.HideChip();
-    EXPECT_EQ(session().countOfEachTargetCount[2], -1);
+    EXPECT_EQ(session().countOfEachTargetCount()[2], -1);
     EXPECT_EQ(ChipAt(2, 0), nullptr);
     EXPECT_EQ(audio().CountOf("ChipCrush"), 0u);
     RunFrame();
@@ -229,7 +229,7 @@ TEST_F(Chips, SwapOnlyWhilePlayingAndSwingsBackWithoutAMatch) {
     a.Swap(Side::Bottom);  // the board's edge
     EXPECT_EQ(session().animate(), 0);
 
-    const int moves = session().movesCount;
+    const int moves = session().movesCount();
     a.Swap(Side::Right);
     EXPECT_EQ(session().animate(), 1);
     EXPECT_TRUE(AnimationAssistant::main()->swaping);
@@ -238,7 +238,7 @@ TEST_F(Chips, SwapOnlyWhilePlayingAndSwingsBackWithoutAMatch) {
     EXPECT_EQ(ChipAt(0, 0), &a);
     EXPECT_EQ(ChipAt(1, 0), &b);
     EXPECT_TRUE(engine::SamePosition(a.transform().position(), SlotAt(0, 0)->transform().position()));
-    EXPECT_EQ(session().movesCount, moves) << "a swap without a match costs no move";
+    EXPECT_EQ(session().movesCount(), moves) << "a swap without a match costs no move";
     EXPECT_EQ(session().eventCount, 2);
     EXPECT_FALSE(session().firstChipGeneration);
     EXPECT_EQ(audio().CountOf("SwapFailed"), 1u);

@@ -78,7 +78,7 @@ TEST_F(Construction, PowerupsTakeTheColourOfTheirChip) {
     Chip& cross = *ChipAt(1, 1);
     EXPECT_EQ(cross.chipType, "CrossBomb");
     EXPECT_EQ(cross.powerId, 1);
-    EXPECT_EQ(cross.id, session().colorMask[0]);
+    EXPECT_EQ(cross.id, session().colorMask()[0]);
     EXPECT_EQ(cross.gameObject().name(), "CrossBomb_" + FieldAssistant::chipTypes[static_cast<size_t>(cross.id)]);
     EXPECT_EQ(ChipAt(1, 2)->chipType, "ColorBomb");
     EXPECT_EQ(board().field->powerUps[1][1], 1);

@@ -34,7 +34,7 @@ class Bombs : public testing_support::BoardTest {
 protected:
     // Every piece on the board now, by its cell, held weakly.
     int GoalsLeft() {
-        const auto& c = session().countOfEachTargetCount;
+        const auto& c = session().countOfEachTargetCount();
         return std::accumulate(c.begin(), c.end(), 0);
     }
     // A bomb on the piece of that cell, in its colour, that may go off from the next event on.
@@ -79,7 +79,7 @@ TEST_P(BombArea, ClearsItsCellsScoringFivePointsEach) {
     const int goals = GoalsLeft();
     SetOff(bomb);
     EXPECT_EQ(Gone(before), c.hit);
-    EXPECT_EQ(session().score, 5 * static_cast<int>(c.hit.size())) << "the bomb itself scores nothing";
+    EXPECT_EQ(session().score(), 5 * static_cast<int>(c.hit.size())) << "the bomb itself scores nothing";
     EXPECT_EQ(GoalsLeft(), goals - static_cast<int>(c.hit.size()) - 1) << "each piece and the bomb counted once";
     EXPECT_FALSE(bombRef);
     EXPECT_EQ(session().matching(), 0);
@@ -193,7 +193,7 @@ TEST_F(Bombs, AColourBombStrikesItsColourAndSetsOffABombOfIt) {
     for (const Cell& cell : ofColour) EXPECT_FALSE(before[cell]->destroing());
     RunSeconds(0.1);
     for (const Cell& cell : ofColour) EXPECT_TRUE(!before[cell] || before[cell]->destroing());
-    EXPECT_EQ(session().score, 10 * static_cast<int>(ofColour.size())) << "ten points a piece, the cross bomb too";
+    EXPECT_EQ(session().score(), 10 * static_cast<int>(ofColour.size())) << "ten points a piece, the cross bomb too";
     // The struck cross bomb burns its own fuse before its line goes.
     ASSERT_TRUE(crossRef);
     RunSeconds(0.2);
@@ -220,20 +220,20 @@ TEST_F(Bombs, ABombBornInThisEventRefusesAndIsCountedOnceWhenItGoes) {
     EXPECT_EQ(ChipAt(1, 1), &second) << "it stays in its cell";
     EXPECT_FALSE(second.destroing());
     // Four plain neighbours of the first bomb went; the refused bomb neither scored nor counted.
-    EXPECT_EQ(session().score, 5 * 4);
+    EXPECT_EQ(session().score(), 5 * 4);
     EXPECT_EQ(GoalsLeft(), goals - 1 - 4);
 
     // A later event sets it off: the bomb and each piece of its blast are counted once.
     session().EventCounter();
     auto before = Snapshot();
-    const int score = session().score;
+    const int score = session().score();
     const int goalsBefore = GoalsLeft();
     SetOff(second);
     EXPECT_FALSE(secondRef);
     const int gone = static_cast<int>(Gone(before).size());
     EXPECT_GE(gone, 3);
     EXPECT_EQ(GoalsLeft(), goalsBefore - gone);
-    EXPECT_EQ(session().score, score + 5 * (gone - 1));
+    EXPECT_EQ(session().score(), score + 5 * (gone - 1));
     EXPECT_EQ(session().matching(), 0);
 }
 
@@ -273,7 +273,7 @@ TEST_F(Bombs, ABombSetOffAwayFromTheBoardGoesWithoutABlast) {
     RunFrame();
     EXPECT_FALSE(ref) << "it does not linger half-destroyed";
     EXPECT_EQ(session().matching(), 0);
-    EXPECT_EQ(session().score, 0);
+    EXPECT_EQ(session().score(), 0);
 }
 
 TEST_F(Bombs, APieceBlownUpwardsStillLeavesInTime) {

@@ -78,10 +78,10 @@ TEST_F(Combinations, TwoSimpleBombsSwappedAtTheCentreClearTheDisc) {
     BuildBoard(9, 9);
     Place(3, 4, Powerup::SimpleBomb);
     Place(4, 4, Powerup::SimpleBomb);
-    const int moves = session().movesCount;
+    const int moves = session().movesCount();
     const int events = session().eventCount + 1;  // the test's own event before the swap
     SwapAndStart({3, 4}, Side::Right);
-    EXPECT_EQ(session().movesCount, moves - 1);
+    EXPECT_EQ(session().movesCount(), moves - 1);
     EXPECT_EQ(session().eventCount, events + 1) << "the effect's event, none from the swap";
     BombMixEffect* effect = Effect();
     ASSERT_NE(effect, nullptr);
@@ -99,7 +99,7 @@ TEST_F(Combinations, TwoSimpleBombsSwappedAtTheCentreClearTheDisc) {
             struck += c->destroing();
         }
     EXPECT_EQ(struck, 28);
-    EXPECT_EQ(session().score, 140);
+    EXPECT_EQ(session().score(), 140);
     EXPECT_FALSE(effect->GetChip()->destroing()) << "its own strike leaves it alive";
 
     engine::Ref<BombMixEffect> ref = effect;
@@ -115,7 +115,7 @@ TEST_F(Combinations, SimpleAndCrossGrowAThreeWideCrossWithDiagonalsScoredTwice) 
     SwapAndStart({4, 5}, Side::Bottom);
     auto before = Snapshot();
     before.erase({4, 4});
-    const int score = session().score;
+    const int score = session().score();
     RunSeconds(0.25);
     EXPECT_TRUE(Gone(before).empty()) << "nothing before 0.3 s";
     ASSERT_TRUE(RunUntilRest());
@@ -125,7 +125,7 @@ TEST_F(Combinations, SimpleAndCrossGrowAThreeWideCrossWithDiagonalsScoredTwice) 
             if ((x >= 3 && x <= 5) || (y >= 3 && y <= 5)) expected.insert({x, y});
     expected.erase({4, 4});
     EXPECT_EQ(Gone(before), expected);
-    EXPECT_EQ(session().score - score, 5 * 44 + 5 * 4) << "the four diagonal neighbours score twice";
+    EXPECT_EQ(session().score() - score, 5 * 44 + 5 * 4) << "the four diagonal neighbours score twice";
 }
 
 TEST_F(Combinations, SimpleAndCrossInTheCornerClearTwoRowsAndTwoColumnsStepByStep) {
@@ -157,7 +157,7 @@ TEST_F(Combinations, TwoCrossBombsInTheCornerClearTheRowTheColumnAndTheDiagonal)
     std::set<Cell> expected;
     for (int i = 1; i < 9; ++i) expected.insert({i, 0}), expected.insert({0, i}), expected.insert({i, i});
     EXPECT_EQ(Gone(before), expected);
-    EXPECT_EQ(session().score, 5 * 24);
+    EXPECT_EQ(session().score(), 5 * 24);
 }
 
 TEST_F(Combinations, AColourBombAndAnyBombPutOnePowerupOnEachColourPresent) {

@@ -164,7 +164,7 @@ TEST_F(Rebuild, ASwapPausedAndQuitLeavesTheNextLevelAlone) {
     scene().time().SetTimeScale(1);
     ASSERT_TRUE(RunUntilRest());
     RunSeconds(1);
-    EXPECT_EQ(session().movesCount, 12);
+    EXPECT_EQ(session().movesCount(), 12);
     EXPECT_EQ(session().eventCount, events) << "the old swap ended with its board";
     EXPECT_EQ(session().animate(), 0);
     EXPECT_FALSE(AnimationAssistant::main()->swaping);
@@ -177,12 +177,12 @@ TEST_F(Rebuild, ASwapPausedAndQuitLeavesTheNextLevelAlone) {
 TEST_F(Rebuild, ASwapLosingAPieceEndsWithoutSpendingAMove) {
     Build(R"({"width": 3, "height": 3, "chip": )" + PatternChips(3, 3) + "}");
     Chip& a = *ChipAt(0, 0);
-    const int moves = session().movesCount, events = session().eventCount;
+    const int moves = session().movesCount(), events = session().eventCount;
     a.Swap(Side::Right);
     RunFrames(2);
     scene().Destroy(&ChipAt(1, 0)->gameObject());
     ASSERT_TRUE(RunUntilRest());
-    EXPECT_EQ(session().movesCount, moves);
+    EXPECT_EQ(session().movesCount(), moves);
     EXPECT_EQ(session().eventCount, events);
     EXPECT_EQ(ChipAt(0, 0), &a);
     EXPECT_TRUE(engine::SamePosition(a.transform().position(), SlotAt(0, 0)->transform().position()));

@@ -216,7 +216,7 @@ TEST_F(MoveSearch, TheSearchIsAFunctionOfTheBoardAlone) {
     EXPECT_EQ(Picture(), picture);
     EXPECT_EQ(session->eventCount, before.eventCount);
     EXPECT_EQ(session->lastMovementId, before.lastMovementId);
-    EXPECT_EQ(session->movesCount, before.movesCount);
+    EXPECT_EQ(session->movesCount(), before.movesCount());
     EXPECT_EQ(session->limitationRoutineIsOver, before.limitationRoutineIsOver);
     EXPECT_EQ(session->animate() + session->matching() + session->gravity(), 0);
 }
