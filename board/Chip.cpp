@@ -104,6 +104,8 @@ void Chip::HideChip() {
     scene().Destroy(&gameObject());
 }
 
+void Chip::StampMovement() { movementID_ = Session().GetMovementID(); }
+
 void Chip::ParentRemove() {
     if (SlotForChip* holder = parentSlot.get()) holder->Unlink();
 }
@@ -221,6 +223,6 @@ void Chip::Travel(float dt) {
 void Chip::ComeToRest() {
     SetMove(false);
     velocity = 0;
-    movementID = Session().GetMovementID();
+    StampMovement();
     BoardSounds::Shot("ChipHit");
 }

@@ -28,7 +28,6 @@ public:
     int id = 0;
     int powerId = 0;
     bool destroyable = true;
-    int movementID = 0;
     engine::Vector3 impulse{0.0f};
     engine::Vector3 impulsParent{0.0f, 0.0f, -1.0f};  // z of -1: no anchor
     engine::Vector3 moveVector{0.0f};
@@ -55,6 +54,10 @@ public:
     // pieces) marks the piece itself; one called off (a bomb refusing in its birth event,
     // a combination letting its pieces go) leaves it on the board again.
     void BeginDestroy() { destroing_ = true; }
+    // The play's stamp of this piece's last move: the newest moved piece of a shape leads it.
+    int movementID() const { return movementID_; }
+    // Takes the play's next stamp (a swap, or coming to rest).
+    void StampMovement();
     void CancelDestroy() { destroing_ = false; }
     // Removes the piece silently: no kind routine runs.
     void HideChip();
@@ -81,5 +84,6 @@ private:
 
     bool move_ = false;
     bool destroing_ = false;
+    int movementID_ = 0;
     BusyHold gravityHold_;  // held exactly while move_ is set
 };

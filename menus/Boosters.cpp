@@ -144,7 +144,7 @@ engine::Routine BoosterFinger::Finger() {
 void BoosterSwitch::OnEnable() { StartRoutine(Switch()); }
 
 void BoosterSwitch::OnDisable() {
-    if (AnimationAssistant::main()) AnimationAssistant::main()->forceSwap = false;
+    if (AnimationAssistant::main()) AnimationAssistant::main()->ForceSwap(false);
 }
 
 engine::Routine BoosterSwitch::Switch() {
@@ -154,10 +154,10 @@ engine::Routine BoosterSwitch::Switch() {
     // Only a swap kept under the switch ends it: the bonus bombs at the end of a
     // level change moves and events too, and must not spend the item.
     const int committed = animator->committedSwaps();
-    animator->forceSwap = true;
+    animator->ForceSwap(true);
     while (AnimationAssistant::main() && AnimationAssistant::main()->committedSwaps() == committed)
         co_await engine::Wait::NextFrame();
-    if (AnimationAssistant::main()) AnimationAssistant::main()->forceSwap = false;
+    if (AnimationAssistant::main()) AnimationAssistant::main()->ForceSwap(false);
     SessionAssistant::main()->RefundMove();
     TakeItem(4);
     BackToTheField();

@@ -88,8 +88,8 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
     auto land = [&](const Vector3& atA, const Vector3& atB) {
         a->transform().SetPosition(atA);
         if (!mix) b->transform().SetPosition(atB);
-        a->movementID = session.GetMovementID();
-        b->movementID = session.GetMovementID();
+        a->StampMovement();
+        b->StampMovement();
     };
     // A piece or cell gone mid-swap: whatever is left goes back where it was and no move is spent.
     auto intact = [&] {
@@ -115,7 +115,7 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
     cellB->SetChip(a.get());
     cellA->SetChip(b.get());
     move = 1;
-    if (MatchedCount(*cellA, *cellB) == 0 && !forceSwap) {
+    if (MatchedCount(*cellA, *cellB) == 0 && !forceSwap_) {
         AudioAssistant::Shot("SwapFailed");
         while (progress > 0) {
             place(-1);
@@ -156,13 +156,12 @@ void AnimationAssistant::CommitMix(SessionAssistant& session, Chip& a, Chip& b, 
 
 void AnimationAssistant::SwapTwoItemNow(Chip* a, Chip* b) {
     if (!a || !b || a == b || !a->parentSlot || !b->parentSlot || HoldsBlock(*a) || HoldsBlock(*b)) return;
-    SessionAssistant& session = *SessionAssistant::main();
     SlotForChip* cellA = a->parentSlot.get();
     SlotForChip* cellB = b->parentSlot.get();
     a->transform().SetPosition(cellB->transform().position());
     b->transform().SetPosition(cellA->transform().position());
-    a->movementID = session.GetMovementID();
-    b->movementID = session.GetMovementID();
+    a->StampMovement();
+    b->StampMovement();
     cellB->SetChip(a);
     cellA->SetChip(b);
 }

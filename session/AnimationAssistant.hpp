@@ -19,7 +19,9 @@ public:
 
     float swapDuration = 0.2f;  // seconds of game time for one leg of a swap
     bool swaping = false;  // set while a swap routine runs, by its hold on `animate`
-    bool forceSwap = false;  // commit a swap even when it makes no match
+    // Commit a swap even when it makes no match (the switch booster arms it).
+    bool forceSwap() const { return forceSwap_; }
+    void ForceSwap(bool on) { forceSwap_ = on; }
 
     void SwapTwoItem(Chip* a, Chip* b) override;
     // Ends the swaps and teleports in flight; the board they move is being replaced.
@@ -48,6 +50,7 @@ private:
     // plays at `at`, and the swap spends a move.
     void CommitMix(SessionAssistant& session, Chip& a, Chip& b, Slot& at, BusyHold& animating);
 
+    bool forceSwap_ = false;
     int teleporting_ = 0;
     int committedSwaps_ = 0;
 };

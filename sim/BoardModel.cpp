@@ -59,7 +59,7 @@ BoardModel BoardModel::FromBoard(const FieldAssistant& board) {
             }
             const Chip* chip = slot->GetChip();
             if (!chip || chip->destroing()) continue;
-            c.stamp = chip->movementID;
+            c.stamp = chip->movementID();
             c.origin = x + y * m.width_;
             c.colour = chip->id;
             if (chip->chipType == "SugarChip") {

@@ -86,7 +86,7 @@ void DescribePlay(nlohmann::ordered_json& state) {
         for (const Item& item : shop->NumberItem) stock.push_back(item.CurrentNumber);
         state["shop"] = {{"balance", shop->YoutCurrentCoin}, {"play", shop->YourCoin}, {"stock", stock}};
     }
-    state["boosters"] = {{"forceSwap", AnimationAssistant::main() && AnimationAssistant::main()->forceSwap},
+    state["boosters"] = {{"forceSwap", AnimationAssistant::main() && AnimationAssistant::main()->forceSwap()},
                          {"freeBombsBusy", BoosterFreeBombs::busy},
                          {"shakeBusy", BoosterShake::busy}};
 }

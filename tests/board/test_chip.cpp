@@ -52,7 +52,7 @@ TEST_F(Chips, FirstChipsFlyInFromAboveTheBoardAndSettle) {
         EXPECT_TRUE(engine::SamePosition(c->transform().position(), c->parentSlot->transform().position()));
         EXPECT_FALSE(c->move());
         EXPECT_EQ(c->velocity, 0);
-        stamps.insert(c->movementID);
+        stamps.insert(c->movementID());
     }
     EXPECT_EQ(stamps.size(), 16u) << "each landing takes its own movement number";
     // Landings within one 0.05 s window sound once.
@@ -94,7 +94,7 @@ TEST_F(Chips, FallsThroughEmptyCellsWithoutStoppingAndLandsOnce) {
     EXPECT_GE(slowest, 1.0f);
     EXPECT_EQ(ChipAt(0, 0), &c);
     EXPECT_EQ(audio().CountOf("ChipHit"), 1u);
-    EXPECT_EQ(c.movementID, 1);
+    EXPECT_EQ(c.movementID(), 1);
     EXPECT_EQ(session().gravity(), 0);
 }
 

@@ -87,7 +87,7 @@ protected:
                 d.Add(c->id);
                 d.Add(c->powerId);
                 d.Add(c->chipType);
-                d.Add(c->movementID);
+                d.Add(c->movementID());
                 const engine::Vector3 p = c->transform().position();
                 d.Add(p.x);
                 d.Add(p.y);

@@ -131,7 +131,7 @@ TEST_F(Boosters, TheSwitchKeepsASwapWithoutAMatchAndGivesItsMoveBack) {
     Click("SwitchBooster");
     ASSERT_TRUE(Idle());
     RunSeconds(0.3);
-    ASSERT_TRUE(AnimationAssistant::main()->forceSwap);
+    ASSERT_TRUE(AnimationAssistant::main()->forceSwap());
     Chip* a = ChipAt(4, 4);
     Chip* b = ChipAt(3, 4);
     const int moves = session().movesCount();
@@ -141,7 +141,7 @@ TEST_F(Boosters, TheSwitchKeepsASwapWithoutAMatchAndGivesItsMoveBack) {
     EXPECT_EQ(ChipAt(4, 4), b);
     EXPECT_EQ(session().movesCount(), moves);
     EXPECT_EQ(shop().GetItem(4), 0);
-    EXPECT_FALSE(AnimationAssistant::main()->forceSwap);
+    EXPECT_FALSE(AnimationAssistant::main()->forceSwap());
     ASSERT_TRUE(Idle());
     EXPECT_EQ(page(), "Field");
 }
@@ -157,10 +157,10 @@ TEST_F(Boosters, TheSwitchIsNotSpentByAnythingButASwap) {
     session().EventCounter();
     RunSeconds(1);
     EXPECT_EQ(shop().GetItem(4), 1);
-    EXPECT_TRUE(AnimationAssistant::main()->forceSwap);
+    EXPECT_TRUE(AnimationAssistant::main()->forceSwap());
     ui().ShowPage("Field");
     ASSERT_TRUE(Idle());
-    EXPECT_FALSE(AnimationAssistant::main()->forceSwap) << "leaving the page disarms it";
+    EXPECT_FALSE(AnimationAssistant::main()->forceSwap()) << "leaving the page disarms it";
     EXPECT_EQ(shop().GetItem(4), 1);
 }
 

@@ -79,7 +79,7 @@ TEST_F(Swaps, AMatchSpendsAMoveAndCountsASwapEvent) {
 
 TEST_F(Swaps, ForcedSwapsAreKeptWithoutAMatch) {
     Build(R"({"width": 4, "height": 4, "chip": )" + PatternChips(4, 4) + "}");
-    AnimationAssistant::main()->forceSwap = true;
+    AnimationAssistant::main()->ForceSwap(true);
     Chip* a = ChipAt(0, 0);
     Chip* b = ChipAt(1, 0);
     const int moves = session().movesCount();
