@@ -136,7 +136,7 @@ engine::Routine Chip::FlashingUntil(int eventCount) {
 void Chip::OnUpdate() {
     if (destroing_ || !Session().isPlaying) return;
     const float dt = time().deltaTime();
-    if (impulse != Vector3(0.0f) && (impulsParent.z != -1 || parentSlot)) {
+    if (impulse_ != Vector3(0.0f) && (impulsParent.z != -1 || parentSlot)) {
         Wobble(dt);
         return;
     }
@@ -148,23 +148,23 @@ void Chip::Wobble(float dt) {
     if (impulsParent.z == -1) {
         SlotForChip* holder = parentSlot.get();
         if (!holder) {
-            impulse = Vector3(0.0f);
+            impulse_ = Vector3(0.0f);
             return;
         }
         SetMove(true);
         impulsParent = holder->transform().position();
     }
     Vector3 position = t.position();
-    position += impulse * dt;
+    position += impulse_ * dt;
     position += (impulsParent - position) * dt;
-    impulse -= impulse * dt;
-    impulse -= position - impulsParent;
-    impulse *= 1 - 6 * dt;
-    if (glm::length(position - impulsParent) >= 2 * dt || glm::length(impulse) >= 2) {
+    impulse_ -= impulse_ * dt;
+    impulse_ -= position - impulsParent;
+    impulse_ *= 1 - 6 * dt;
+    if (glm::length(position - impulsParent) >= 2 * dt || glm::length(impulse_) >= 2) {
         t.SetPosition(position);
         return;
     }
-    impulse = Vector3(0.0f);
+    impulse_ = Vector3(0.0f);
     t.SetPosition(impulsParent);
     impulsParent.z = -1;
     if (move_) BoardSounds::Shot("ChipHit");

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <string>
+#include <utility>
 
 #include "board/BusyHold.hpp"
 #include "board/CellLink.hpp"
@@ -28,7 +29,6 @@ public:
     int id = 0;
     int powerId = 0;
     bool destroyable = true;
-    engine::Vector3 impulse{0.0f};
     engine::Vector3 impulsParent{0.0f, 0.0f, -1.0f};  // z of -1: no anchor
     engine::Vector3 moveVector{0.0f};
     float velocity = 1;
@@ -54,6 +54,11 @@ public:
     // pieces) marks the piece itself; one called off (a bomb refusing in its birth event,
     // a combination letting its pieces go) leaves it on the board again.
     void BeginDestroy() { destroing_ = true; }
+    // The push of an explosion still working on the piece; it wobbles until it settles.
+    const engine::Vector3& impulse() const { return impulse_; }
+    void Push(const engine::Vector3& impulse) { impulse_ += impulse; }
+    // The push so far, for a piece flying off; the piece keeps none of it.
+    engine::Vector3 TakeImpulse() { return std::exchange(impulse_, engine::Vector3(0.0f)); }
     // The play's stamp of this piece's last move: the newest moved piece of a shape leads it.
     int movementID() const { return movementID_; }
     // Takes the play's next stamp (a swap, or coming to rest).
@@ -84,6 +89,7 @@ private:
 
     bool move_ = false;
     bool destroing_ = false;
+    engine::Vector3 impulse_{0.0f};
     int movementID_ = 0;
     BusyHold gravityHold_;  // held exactly while move_ is set
 };

@@ -30,8 +30,7 @@ engine::Routine PlayFlyOff(ChipKind& kind, FlyOff settings) {
     float velocity = 0;
     const float r1 = engine::Random::Range(-3.0f, 3.0f);
     const float r2 = engine::Random::Range(1.0f, 5.0f);
-    const Vector3 impuls = Vector3(r1, r2, 0) + chip.impulse;
-    chip.impulse = Vector3(0.0f);
+    const Vector3 impuls = Vector3(r1, r2, 0) + chip.TakeImpulse();
     if (auto* sprite = kind.GetComponent<engine::SpriteRenderer>()) sprite->SetSortingLayer("Foreground");
     if (settings.frontChildren)
         if (auto* layer = kind.GetComponentInChildren<SetSortingLayer>()) {

@@ -218,7 +218,7 @@ void AnimationAssistant::Explode(const Vector3& center, float radius, float forc
         const float d = glm::length(offset);
         if (d <= radius) {
             const float k = (radius - d) / radius;
-            chip->impulse += offset * force * k * k;
+            chip->Push(offset * force * k * k);
         }
     }
 }

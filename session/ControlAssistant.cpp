@@ -137,7 +137,7 @@ void ControlAssistant::MouseHandler(const engine::Input& input) {
 void ControlAssistant::Lean() {
     Chip* chip = pressedChip.get();
     const float dragged = glm::length(dragOffset_);
-    if (!chip || dragged == 0 || chip->destroing() || chip->move() || chip->impulse != engine::Vector3(0.0f)) return;
+    if (!chip || dragged == 0 || chip->destroing() || chip->move() || chip->impulse() != engine::Vector3(0.0f)) return;
     const SlotForChip* holder = chip->parentSlot.get();
     const engine::Camera* camera = ControlCamera();
     const float cell = CellPixels();

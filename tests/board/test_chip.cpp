@@ -247,7 +247,7 @@ TEST_F(Chips, SwapOnlyWhilePlayingAndSwingsBackWithoutAMatch) {
 TEST_F(Chips, AWobbleHoldsGravityUntilThePieceSettlesOnItsCell) {
     BuildPattern(3, 3);
     Chip& c = *ChipAt(1, 1);
-    c.impulse = {3, 1, 0};
+    c.Push({3, 1, 0});
     RunFrame();
     EXPECT_EQ(session().gravity(), 1);
     EXPECT_TRUE(c.move());
@@ -255,7 +255,7 @@ TEST_F(Chips, AWobbleHoldsGravityUntilThePieceSettlesOnItsCell) {
     const size_t hits = audio().CountOf("ChipHit");
     ASSERT_TRUE(RunUntilRest());
     EXPECT_EQ(c.transform().position(), SlotAt(1, 1)->transform().position());
-    EXPECT_EQ(c.impulse, engine::Vector3(0.0f));
+    EXPECT_EQ(c.impulse(), engine::Vector3(0.0f));
     EXPECT_EQ(c.impulsParent.z, -1);
     EXPECT_EQ(audio().CountOf("ChipHit"), hits + 1);
 }
@@ -291,10 +291,10 @@ TEST_F(ChipEffects, ExplosionsPushPiecesByDistance) {
     Build(R"({"width": 3, "height": 1, "generator": ["..."], "chip": ["123"]})");
     const engine::Vector3 centre = SlotAt(0, 0)->transform().position();
     AnimationAssistant::main()->Explode(centre, 1.4f, 2);
-    EXPECT_EQ(ChipAt(0, 0)->impulse, engine::Vector3(0.0f)) << "no offset at the centre";
+    EXPECT_EQ(ChipAt(0, 0)->impulse(), engine::Vector3(0.0f)) << "no offset at the centre";
     const float k = (1.4f - 0.7f) / 1.4f;
-    EXPECT_NEAR(ChipAt(1, 0)->impulse.x, 0.7f * 2 * k * k, 1e-5);
-    EXPECT_EQ(ChipAt(2, 0)->impulse, engine::Vector3(0.0f)) << "at the radius the factor is 0";
+    EXPECT_NEAR(ChipAt(1, 0)->impulse().x, 0.7f * 2 * k * k, 1e-5);
+    EXPECT_EQ(ChipAt(2, 0)->impulse(), engine::Vector3(0.0f)) << "at the radius the factor is 0";
     ASSERT_TRUE(RunUntilRest());
 }
 

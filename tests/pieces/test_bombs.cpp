@@ -281,7 +281,7 @@ TEST_F(Bombs, APieceBlownUpwardsStillLeavesInTime) {
     Chip& piece = *ChipAt(1, 1);
     engine::Ref<Chip> ref = piece;
     // Far more than the fall can ever overcome: the fly-off's own height limit is never reached.
-    piece.impulse = engine::Vector3(0, 200, 0);
+    piece.Push(engine::Vector3(0, 200, 0));
     piece.DestroyChip();
     EXPECT_TRUE(RunUntil([&] { return !ref; }, 60 * 5));
     EXPECT_TRUE(RunUntilRest());
