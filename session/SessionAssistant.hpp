@@ -12,6 +12,7 @@
 #include "platform/Routine.hpp"
 #include "platform/SceneInstance.hpp"
 #include "platform/WaitFor.hpp"
+#include "session/SessionGoals.hpp"
 #include "session/SessionLimit.hpp"
 #include "session/Shuffle.hpp"
 
@@ -64,11 +65,12 @@ public:
     int sessionLevel() const { return sessionLevel_; }
 
     // ---- Goals and the end of a level ----
-    engine::Routine ScoreSession();
-    engine::Routine JellySession();
-    engine::Routine BlockSession();
-    engine::Routine ColorSession();
-    engine::Routine SugarDropSession();
+    // The goal routines (session/SessionGoals.hpp).
+    engine::Routine ScoreSession() { return goals_.ScoreGoal(); }
+    engine::Routine JellySession() { return goals_.JellyGoal(); }
+    engine::Routine BlockSession() { return goals_.BlockGoal(); }
+    engine::Routine ColorSession() { return goals_.ColorGoal(); }
+    engine::Routine SugarDropSession() { return goals_.SugarDropGoal(); }
     engine::Routine BaseSession();
     // The win bonus: under the "Bonus!" banner the moves (or whole seconds) left
     // become bombs in waves of six that go off together, each wave on a board
@@ -89,7 +91,7 @@ public:
     std::vector<Chip*> FindPowerups() const;
     // Whether the level's goal holds right now, as its goal routine will find
     // at its next look.
-    bool GoalMet() const;
+    bool GoalMet() const { return goals_.Met(sessionTarget_); }
     void ShowWinPopup();
     void ShowLosePopup();
     engine::Routine IllnessRoutine();
@@ -128,7 +130,6 @@ private:
     }
     // Ends a live session at once: its routines, its board and the camera's view of it.
     void EndPlay();
-    engine::Routine JellyOrBlockSession(bool jelly);
     // Takes one of the shop's item for an extra, while the level is played and the item is in stock.
     bool TakeExtra(int item);
     // Ends once the board has rested that long, the bonus is skipped, or `limit` seconds have passed.
@@ -141,5 +142,7 @@ private:
     bool bonusSkipped_ = false;
     // The moves or seconds left and the offer of more (session/SessionLimit.hpp).
     SessionLimit limit_{*this};
+    // The goal's routines (session/SessionGoals.hpp).
+    SessionGoals goals_{*this};
     BoardBusy busy_;
 };

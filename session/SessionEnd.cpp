@@ -1,5 +1,5 @@
-// The goal routines of a session, the end of a level with its bonus bombs and
-// saved progress, and the spreading of weeds.
+// The end of a level: its bonus bombs, saved progress and popups; and the
+// spreading of weeds. The goal routines are in SessionGoals.cpp.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -7,11 +7,11 @@
 #include "board/Chip.hpp"
 #include "board/Colours.hpp"
 #include "board/FieldAssistant.hpp"
+#include "board/Jelly.hpp"
 #include "board/LevelProfile.hpp"
 #include "board/Slot.hpp"
 #include "pieces/Block.hpp"
 #include "pieces/Bombs.hpp"
-#include "board/Jelly.hpp"
 #include "pieces/Weed.hpp"
 #include "platform/DebugPanel.hpp"
 #include "platform/Log.hpp"
@@ -21,92 +21,11 @@
 #include "platform/Services.hpp"
 #include "platform/Time.hpp"
 #include "platform/WaitFor.hpp"
-#include "session/PlayMenus.hpp"
 #include "session/AudioAssistant.hpp"
 #include "session/BonusBanner.hpp"
 #include "session/FieldCamera.hpp"
+#include "session/PlayMenus.hpp"
 #include "session/SessionAssistant.hpp"
-
-namespace {
-const LevelProfile& Profile() {
-    static const LevelProfile defaults;
-    return LevelProfile::main() ? *LevelProfile::main() : defaults;
-}
-}  // namespace
-
-engine::Routine SessionAssistant::ScoreSession() {
-    reachedTheTarget = false;
-    while (!outOfLimit && score() < Profile().thirdStarScore) {
-        co_await WaitForRest(1.0);
-        if (score() >= Profile().firstStarScore) reachedTheTarget = true;
-    }
-    targetRoutineIsOver = true;
-}
-
-engine::Routine SessionAssistant::JellyOrBlockSession(bool jelly) {
-    auto anyLeft = [this, jelly] {
-        return jelly ? scene().FindObjectOfType<Jelly>() != nullptr : scene().FindObjectOfType<Block>() != nullptr;
-    };
-    reachedTheTarget = false;
-    while (!outOfLimit && anyLeft()) co_await WaitForRest(1.0);
-    if (!anyLeft()) reachedTheTarget = true;
-    targetRoutineIsOver = true;
-}
-
-engine::Routine SessionAssistant::JellySession() { return JellyOrBlockSession(true); }
-engine::Routine SessionAssistant::BlockSession() { return JellyOrBlockSession(false); }
-
-engine::Routine SessionAssistant::ColorSession() {
-    const LevelProfile& level = Profile();
-    for (size_t i = 0; i < level.countOfEachTargetCount.size() && i < colorMask().size(); ++i) {
-        const int c = colorMask()[i];
-        if (IsColour(c)) SetGoalTally(c, level.countOfEachTargetCount[i]);
-    }
-    reachedTheTarget = false;
-    bool noMoreColorTargets = false;
-    while (!outOfLimit && !noMoreColorTargets) {
-        noMoreColorTargets = std::none_of(countOfEachTargetCount().begin(), countOfEachTargetCount().end(),
-                                          [](int left) { return left > 0; });
-        if (noMoreColorTargets) reachedTheTarget = true;
-        co_await WaitForRest(1.0);
-    }
-    targetRoutineIsOver = true;
-}
-
-engine::Routine SessionAssistant::SugarDropSession() {
-    const LevelProfile& level = Profile();
-    SetSugarGoal(level.targetSugarDropsCount);
-    int sugarTaskCount = level.targetSugarDropsCount;
-    float resource = 0;
-    reachedTheTarget = false;
-    while (sugarTaskCount > 0) {
-        if (level.limitation == Limitation::Time)
-            resource = level.duraction > 0 ? timeLeft / static_cast<float>(level.duraction) : 0.0f;
-        else
-            resource = level.moveCount > 0 ? static_cast<float>(movesCount()) / static_cast<float>(level.moveCount) : 0.0f;
-        if (resource <= static_cast<float>(sugarTaskCount) * 0.6f / static_cast<float>(level.targetSugarDropsCount) + 0.4f) {
-            --sugarTaskCount;
-            OrderSugar();
-        }
-        co_await WaitForRest(1.0);
-    }
-    while (targetSugarDropsCount() > 0) co_await WaitForRest(1.0);
-    reachedTheTarget = true;
-    targetRoutineIsOver = true;
-}
-
-bool SessionAssistant::GoalMet() const {
-    switch (sessionTarget_) {
-        case FieldTarget::Score: return score() >= Profile().firstStarScore;
-        case FieldTarget::Jelly: return scene().FindObjectOfType<Jelly>() == nullptr;
-        case FieldTarget::Block: return scene().FindObjectOfType<Block>() == nullptr;
-        case FieldTarget::Color:
-            return std::none_of(countOfEachTargetCount().begin(), countOfEachTargetCount().end(),
-                                [](int left) { return left > 0; });
-        case FieldTarget::SugarDrop: return targetSugarDropsCount() <= 0;
-    }
-    return false;
-}
 
 engine::Routine SessionAssistant::BaseSession() {
     while (!limitationRoutineIsOver && !targetRoutineIsOver) {
