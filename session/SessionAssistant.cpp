@@ -34,15 +34,15 @@ void SessionAssistant::StartSession(FieldTarget sessionType, Limitation limitati
     bonusSkipped_ = false;
     if (AudioAssistant::main()) AudioAssistant::main()->PlayMusic("Field");
     switch (limitationType) {
-        case Limitation::Time: StartRoutine(TimeLimitation()); break;
-        case Limitation::Moves: StartRoutine(MovesLimitation()); break;
+        case Limitation::Time: limitRoutine_ = StartRoutine(TimeLimitation()); break;
+        case Limitation::Moves: limitRoutine_ = StartRoutine(MovesLimitation()); break;
     }
     switch (sessionType) {
-        case FieldTarget::Score: StartRoutine(ScoreSession()); break;
-        case FieldTarget::Jelly: StartRoutine(JellySession()); break;
-        case FieldTarget::Block: StartRoutine(BlockSession()); break;
-        case FieldTarget::Color: StartRoutine(ColorSession()); break;
-        case FieldTarget::SugarDrop: StartRoutine(SugarDropSession()); break;
+        case FieldTarget::Score: goalRoutine_ = StartRoutine(ScoreSession()); break;
+        case FieldTarget::Jelly: goalRoutine_ = StartRoutine(JellySession()); break;
+        case FieldTarget::Block: goalRoutine_ = StartRoutine(BlockSession()); break;
+        case FieldTarget::Color: goalRoutine_ = StartRoutine(ColorSession()); break;
+        case FieldTarget::SugarDrop: goalRoutine_ = StartRoutine(SugarDropSession()); break;
     }
     StartRoutine(BaseSession());
     StartRoutine(ShowingHintRoutine());
@@ -178,4 +178,6 @@ void SessionAssistant::ShuffleEnded(ShuffleResult result) {
     if (result != ShuffleResult::Hopeless) return;
     outOfLimit = true;
     limitationRoutineIsOver = true;
+    // The limit ends here, as if spent, so the level end that awaits it goes on.
+    StopRoutine(limitRoutine_);
 }

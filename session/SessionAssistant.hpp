@@ -63,6 +63,9 @@ public:
     // The level number and limit this session was started with: saved progress
     // goes to the level that was played, whatever the map has chosen since.
     int sessionLevel() const { return sessionLevel_; }
+    // The limit's and the goal's routines of this play; the level ends when the first of them does.
+    const engine::RoutineHandle& limitRoutine() const { return limitRoutine_; }
+    const engine::RoutineHandle& goalRoutine() const { return goalRoutine_; }
 
     // ---- Goals and the end of a level ----
     // The goal routines (session/SessionGoals.hpp).
@@ -144,5 +147,7 @@ private:
     SessionLimit limit_{*this};
     // The goal's routines (session/SessionGoals.hpp).
     SessionGoals goals_{*this};
+    engine::RoutineHandle limitRoutine_;
+    engine::RoutineHandle goalRoutine_;
     BoardBusy busy_;
 };

@@ -28,9 +28,11 @@
 #include "session/SessionAssistant.hpp"
 
 engine::Routine SessionAssistant::BaseSession() {
-    while (!limitationRoutineIsOver && !targetRoutineIsOver) {
+    // Each ends by setting its flag (limitationRoutineIsOver, targetRoutineIsOver), and a
+    // board no shuffle can save ends the limit's.
+    if (limitRoutine_.IsRunning() && goalRoutine_.IsRunning()) {
         engine::DebugPanel::Log("IsPlaying", "Session", true);
-        co_await engine::Wait::NextFrame();
+        co_await engine::Wait::FirstToEnd(limitRoutine_, goalRoutine_);
     }
     engine::DebugPanel::Log("IsPlaying", "Session", false);
     // The popup comes at once and the camera glides away behind it; the board

@@ -438,9 +438,8 @@ namespace {
 TEST_F(LevelPlay, ALevelEndedOtherwiseOffersNothingMore) {
     BuildGame({Level(OneSwapLevel(R"("limitation": "Time", "duraction": 3, "firstStarScore": 1000)"))});
     StartLevel(1);
-    session().outOfLimit = true;
-    session().limitationRoutineIsOver = true;
-    RunSeconds(0.15);  // a tick already under way ends
+    session().ShuffleEnded(ShuffleResult::Hopeless);
+    RunSeconds(0.15);
     const float left = session().timeLeft;
     RunSeconds(0.5);
     EXPECT_FLOAT_EQ(session().timeLeft, left) << "the clock stops with the level";

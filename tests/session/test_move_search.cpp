@@ -425,7 +425,10 @@ TEST_F(Watchers, NoShuffleWhileTheBuilderIsHiddenOrAfterTheGoalRoutine) {
 TEST_F(Watchers, NoShuffleOnceTheGoalRoutineHasEnded) {
     BuildGame({Level(DeadLevel())});
     StartLevel(1);
+    // The goal routine ends as one does: its flag set, the routine gone.
     session().targetRoutineIsOver = true;
+    engine::RoutineHandle goal = session().goalRoutine();
+    goal.Stop();
     const int events = session().eventCount;
     ASSERT_TRUE(RunUntilEnded());
     EXPECT_EQ(session().eventCount, events) << "no shuffle pass on the way out";
