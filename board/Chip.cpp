@@ -2,21 +2,22 @@
 
 #include <cmath>
 
+#include "board/Colours.hpp"
 #include "board/Slot.hpp"
 #include "board/SlotForChip.hpp"
-#include "pieces/BlockInterface.hpp"
-#include "pieces/Bombs.hpp"
-#include "pieces/ScoreBubble.hpp"
+#include "board/BlockInterface.hpp"
+#include "board/BoardAnimator.hpp"
+#include "board/BoardSounds.hpp"
+#include "board/ChipKind.hpp"
+#include "board/ScoreBubble.hpp"
+#include "board/SessionState.hpp"
 #include "platform/Animation.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Scene.hpp"
-#include "session/AnimationAssistant.hpp"
-#include "session/AudioAssistant.hpp"
-#include "session/SessionAssistant.hpp"
 
 using engine::Vector3;
 
-const std::array<engine::Color, 6> Chip::colors{{
+const std::array<engine::Color, kColourCount> Chip::colors{{
     {0.75f, 0.3f, 0.3f, 1.0f},   // red
     {0.3f, 0.75f, 0.3f, 1.0f},   // green
     {0.3f, 0.5f, 0.75f, 1.0f},   // blue
@@ -26,7 +27,12 @@ const std::array<engine::Color, 6> Chip::colors{{
 }};
 
 namespace {
-SessionAssistant& Session() { return *SessionAssistant::main(); }
+SessionState& Session() { return *SessionState::main(); }
+
+bool CountsItselfWhenGone(const Chip& chip) {
+    const ChipKind* kind = chip.GetComponent<ChipKind>();
+    return kind && kind->CountsItselfWhenGone();
+}
 }  // namespace
 
 void Chip::OnCreate() {
@@ -72,40 +78,42 @@ void Chip::Swap(Side side) {
     Slot* neighbour = (*holder)[side];
     if (!neighbour) return;
     Chip* other = neighbour->GetChip();
-    if (SessionAssistant::main() && Session().isPlaying && AnimationAssistant::main())
-        AnimationAssistant::main()->SwapTwoItem(this, other);
+    if (SessionState::main() && Session().isPlaying && BoardAnimator::main())
+        BoardAnimator::main()->SwapTwoItem(this, other);
 }
 
 void Chip::DestroyChip() {
-    if (!destroyable || destroing) return;
+    if (!destroyable || destroing_) return;
     if (SlotForChip* holder = parentSlot.get()) {
         if (BlockInterface* block = holder->slot->GetBlock()) {
             block->BlockCrush();  // the obstacle takes the hit; the chip stays
             return;
         }
     }
-    destroing = true;
+    destroing_ = true;
     // A bomb may refuse to go off in the event of its birth; it counts itself once it really goes.
-    if (id >= 0 && id < 6 && !GetComponent<BombKind>()) --Session().countOfEachTargetCount[id];
+    if (IsColour(id) && !CountsItselfWhenGone(*this)) Session().CountCleared(id);
     gameObject().SendMessage("DestroyChipFunction", engine::SendOptions::DontRequireReceiver);
 }
 
 void Chip::HideChip() {
-    if (destroing) return;
-    destroing = true;
-    if (id >= 0 && id < 6) --Session().countOfEachTargetCount[id];
+    if (destroing_) return;
+    destroing_ = true;
+    if (IsColour(id)) Session().CountCleared(id);
     ParentRemove();
     scene().Destroy(&gameObject());
 }
+
+void Chip::StampMovement() { movementID_ = Session().GetMovementID(); }
 
 void Chip::ParentRemove() {
     if (SlotForChip* holder = parentSlot.get()) holder->Unlink();
 }
 
 void Chip::SetScore(float s) {
-    if (id < 0 || id > 5) return;
-    const int amount = static_cast<int>(std::lround(SessionAssistant::scoreC * s));
-    Session().score += amount;
+    if (!IsColour(id)) return;
+    const int amount = static_cast<int>(std::lround(SessionState::scoreC * s));
+    Session().AddScore(amount);
     ScoreBubble::Bubbling(amount, transform(), id);
 }
 
@@ -115,7 +123,7 @@ engine::Routine Chip::FlashingUntil(int eventCount) {
     engine::Animation* animation = GetComponent<engine::Animation>();
     if (!animation) co_return;
     animation->Play("Flashing");
-    while (SessionAssistant::main() && Session().eventCount == eventCount) co_await engine::Wait::NextFrame();
+    while (SessionState::main() && Session().eventCount == eventCount) co_await engine::Wait::NextFrame();
     // The routine dies with the chip, so reaching here means the chip is still there.
     const float length = animation->GetLength("Flashing");
     while (length > 0 && std::fmod(animation->GetTime("Flashing"), length) > 0.1f)
@@ -126,9 +134,9 @@ engine::Routine Chip::FlashingUntil(int eventCount) {
 }
 
 void Chip::OnUpdate() {
-    if (destroing || !Session().isPlaying) return;
+    if (destroing_ || !Session().isPlaying) return;
     const float dt = time().deltaTime();
-    if (impulse != Vector3(0.0f) && (impulsParent.z != -1 || parentSlot)) {
+    if (impulse_ != Vector3(0.0f) && (impulsParent.z != -1 || parentSlot)) {
         Wobble(dt);
         return;
     }
@@ -140,33 +148,33 @@ void Chip::Wobble(float dt) {
     if (impulsParent.z == -1) {
         SlotForChip* holder = parentSlot.get();
         if (!holder) {
-            impulse = Vector3(0.0f);
+            impulse_ = Vector3(0.0f);
             return;
         }
         SetMove(true);
         impulsParent = holder->transform().position();
     }
     Vector3 position = t.position();
-    position += impulse * dt;
+    position += impulse_ * dt;
     position += (impulsParent - position) * dt;
-    impulse -= impulse * dt;
-    impulse -= position - impulsParent;
-    impulse *= 1 - 6 * dt;
-    if (glm::length(position - impulsParent) >= 2 * dt || glm::length(impulse) >= 2) {
+    impulse_ -= impulse_ * dt;
+    impulse_ -= position - impulsParent;
+    impulse_ *= 1 - 6 * dt;
+    if (glm::length(position - impulsParent) >= 2 * dt || glm::length(impulse_) >= 2) {
         t.SetPosition(position);
         return;
     }
-    impulse = Vector3(0.0f);
+    impulse_ = Vector3(0.0f);
     t.SetPosition(impulsParent);
     impulsParent.z = -1;
-    if (move_) AudioAssistant::Shot("ChipHit");
+    if (move_) BoardSounds::Shot("ChipHit");
     SetMove(false);
 }
 
 void Chip::Travel(float dt) {
-    SessionAssistant& session = Session();
-    if (!session.CanIGravity()) return;
-    if (session.matching() >= 1 && !move_) return;  // a resting chip waits while matches resolve
+    const BoardBusy& busy = *BoardBusy::main();
+    if (!busy.CanIGravity()) return;
+    if (busy.matching() >= 1 && !move_) return;  // a resting chip waits while matches resolve
     moveVector.x = 0;
     moveVector.y = 0;
 
@@ -215,6 +223,6 @@ void Chip::Travel(float dt) {
 void Chip::ComeToRest() {
     SetMove(false);
     velocity = 0;
-    movementID = Session().GetMovementID();
-    AudioAssistant::Shot("ChipHit");
+    StampMovement();
+    BoardSounds::Shot("ChipHit");
 }

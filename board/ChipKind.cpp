@@ -1,7 +1,6 @@
 #include "board/ChipKind.hpp"
 
 #include "platform/GameObject.hpp"
-#include "session/SessionAssistant.hpp"
 
 void ChipKind::OnCreate() {
     chip = GetComponent<Chip>();

@@ -4,7 +4,7 @@
 #include "board/Chip.hpp"
 #include "platform/Ref.hpp"
 #include "platform/Routine.hpp"
-#include "session/BusyHold.hpp"
+#include "board/BusyHold.hpp"
 
 // Base of every kind component (plain chip, stone, sugar, bombs, combination
 // effects): it names its kind on the Chip beside it, keeps the matching flag
@@ -22,6 +22,13 @@ public:
 
     // The kind's name as written into Chip::chipType.
     virtual std::string_view KindName() const = 0;
+    // A plain coloured piece, which a bomb dropped on the board may replace.
+    virtual bool TakesPowerup() const { return false; }
+    // Broken by a blast on a neighbouring cell (a stone).
+    virtual bool BreaksNextToBlast() const { return false; }
+    // Lowers its colour's goal tally itself, once it really goes (a bomb may
+    // refuse to go off in the event of its birth).
+    virtual bool CountsItselfWhenGone() const { return false; }
 
 protected:
     // Removal: set matching for its first part, ParentRemove the chip, destroy the object.

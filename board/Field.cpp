@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "board/Colours.hpp"
 #include "board/LevelProfile.hpp"
 #include "platform/Random.hpp"
 
@@ -73,7 +74,7 @@ void Field::NewRandomChip(int x, int y, bool unmatching) {
         chips[x][y] = engine::Random::Range(1, chipCount + 1);
 }
 
-std::array<int, 6> Field::FirstChipGeneration() {
+std::array<int, kColourCount> Field::FirstChipGeneration() {
     for (int x = 0; x < width; ++x) {
         for (int y = 0; y < height; ++y) {
             const int block = blocks[x][y];
@@ -90,7 +91,7 @@ std::array<int, 6> Field::FirstChipGeneration() {
             if (chips[x][y] >= 1 && chips[x][y] != stoneCode) chips[x][y] -= 1;
 
     // r < j always, so the mask is one cycle through all six colours: no index keeps its colour.
-    std::array<int, 6> mask{0, 1, 2, 3, 4, 5};
+    std::array<int, kColourCount> mask{0, 1, 2, 3, 4, 5};
     for (int j = 5; j >= 1; --j) {
         const int r = engine::Random::Range(0, j);
         std::swap(mask[static_cast<size_t>(r)], mask[static_cast<size_t>(j)]);

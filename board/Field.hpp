@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "board/Colours.hpp"
+
 class LevelProfile;
 
 // A width x height grid indexed [x][y] (or (x, y)) in board coordinates: x from
@@ -113,7 +115,7 @@ public:
 
     // Turns start codes into colour ids (no random chip next to one of its colour)
     // and draws the level's colour mask, which it returns for the session to keep.
-    std::array<int, 6> FirstChipGeneration();
+    std::array<int, kColourCount> FirstChipGeneration();
 
     // Guard on NewRandomChip's redraws. A redraw is only attempted when some colour
     // differs from all four neighbours, so each draw succeeds with probability at

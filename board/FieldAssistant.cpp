@@ -1,34 +1,37 @@
 #include "board/FieldAssistant.hpp"
 
+#include "board/BlockInterface.hpp"
+#include "board/BoardAnimator.hpp"
+#include "board/BoardHost.hpp"
 #include "board/Chip.hpp"
 #include "board/ChipKind.hpp"
+#include "board/Colours.hpp"
 #include "board/ContentAssistant.hpp"
+#include "board/Jelly.hpp"
+#include "board/SessionState.hpp"
 #include "board/Slot.hpp"
 #include "board/SlotForChip.hpp"
 #include "board/SlotGenerator.hpp"
 #include "board/SlotGravity.hpp"
 #include "board/SlotTeleport.hpp"
 #include "board/Wall.hpp"
-#include "pieces/Block.hpp"
-#include "pieces/Branch.hpp"
-#include "pieces/Jelly.hpp"
-#include "pieces/SimpleChip.hpp"
-#include "pieces/StoneChip.hpp"
-#include "pieces/Weed.hpp"
 #include "platform/Random.hpp"
 #include "platform/Scene.hpp"
-#include "session/AnimationAssistant.hpp"
-#include "session/SessionAssistant.hpp"
 
 using engine::GameObject;
 using engine::Vector3;
 
-const std::array<std::string, 6> FieldAssistant::chipTypes{"Red", "Green", "Blue", "Yellow", "Purple", "Orange"};
+const std::array<std::string, kColourCount> FieldAssistant::chipTypes{"Red", "Green", "Blue", "Yellow", "Purple", "Orange"};
 
 namespace {
 const bool kRegistered = (engine::Scene::AddStaticReset([] { engine::SceneInstance<FieldAssistant>::Reset(); }), true);
 
 ContentAssistant& Content() { return *ContentAssistant::main(); }
+
+bool BreaksNextToBlast(const Chip& chip) {
+    const ChipKind* kind = chip.GetComponent<ChipKind>();
+    return kind && kind->BreaksNextToBlast();
+}
 }  // namespace
 
 void FieldAssistant::OnCreate() { engine::SceneInstance<FieldAssistant>::Claim(this); }
@@ -70,7 +73,7 @@ Vector3 FieldAssistant::WallVPosition(int x, int y) const { return SlotPosition(
 Vector3 FieldAssistant::WallHPosition(int x, int y) const { return SlotPosition(x, y) + Vector3(0, slotoffset / 2, 0); }
 
 void FieldAssistant::RemoveField() {
-    if (AnimationAssistant::main()) AnimationAssistant::main()->EndBoardRoutines();
+    if (BoardAnimator::main()) BoardAnimator::main()->EndBoardRoutines();
     if (GameObject* folder = slotFolder.get()) scene().Destroy(folder);
 }
 
@@ -78,15 +81,14 @@ void FieldAssistant::CreateField() {
     RemoveField();
     slots.clear();
     field = std::make_unique<Field>(Field::FromProfile(Profile()));
-    SessionAssistant::Reset();
+    BoardHost::main()->NewBoard();
     GenerateSlots();
     GenerateJelly();
     GenerateBlocks();
     GenerateWalls();
     GenerateChips();
     GeneratePowerups();
-    SessionAssistant::main()->SetEnabled(true);
-    SessionAssistant::main()->EventCounter();
+    BoardHost::main()->BoardBuilt();
 }
 
 void FieldAssistant::GenerateSlots() {
@@ -156,29 +158,16 @@ void FieldAssistant::GenerateBlocks() {
             const int code = field->blocks[x][y];
             Slot* slot = GetSlot(x, y);
             if (!slot || code <= 0) continue;
-            auto place = [&](const char* key, const char* prefix) -> GameObject& {
-                GameObject& object = Content().GetItem(key, SlotPosition(x, y));
-                object.SetName(CellName(prefix, x, y));
-                object.SetParent(&slot->gameObject());
-                return object;
-            };
-            if (code <= 3) {
-                Block& block = *place("Block", "Block_").GetComponent<Block>();
-                slot->SetBlock(&block);
-                block.slot = slot;
-                block.level = code;
-                block.Initialize();
-            } else if (code == 4) {
-                Weed& weed = *place("Weed", "Weed_").GetComponent<Weed>();
-                slot->SetBlock(&weed);
-                weed.slot = slot;
-                weed.Initialize();
-            } else if (code == 5) {
-                Branch& branch = *place("Branch", "Branch_").GetComponent<Branch>();
-                slot->SetBlock(&branch);
-                branch.slot = slot;
-                branch.Initialize();
-            }
+            // Codes 1 to 3 are a block's levels; the obstacle sets itself up from its code.
+            const char* key = code <= 3 ? "Block" : code == 4 ? "Weed" : code == 5 ? "Branch" : nullptr;
+            if (!key) continue;
+            GameObject& object = Content().GetItem(key, SlotPosition(x, y));
+            object.SetName(CellName((std::string(key) + "_").c_str(), x, y));
+            object.SetParent(&slot->gameObject());
+            BlockInterface& block = *object.GetComponent<BlockInterface>();
+            slot->SetBlock(&block);
+            block.slot = slot;
+            block.Place(code);
         }
     }
     SlotGravity::Reshading();
@@ -216,7 +205,7 @@ void FieldAssistant::GenerateWalls() {
 }
 
 void FieldAssistant::GenerateChips() {
-    SessionAssistant::main()->colorMask = field->FirstChipGeneration();
+    SessionState::main()->SetColorMask(field->FirstChipGeneration());
     const Vector3 entry(0, 2, 0);
     for (int x = 0; x < field->width; ++x) {
         for (int y = 0; y < field->height; ++y) {
@@ -255,8 +244,8 @@ namespace {
 // Template key and object name of one kind of coloured piece, by colour id.
 // Built on first use and kept, so spawning a piece builds no string.
 struct PieceNames {
-    std::array<std::string, 6> key;
-    std::array<std::string, 6> object;
+    std::array<std::string, kColourCount> key;
+    std::array<std::string, kColourCount> object;
 
     PieceNames(std::string_view keyPrefix, std::string_view objectPrefix) {
         for (size_t id = 0; id < key.size(); ++id) {
@@ -284,7 +273,7 @@ Chip* FieldAssistant::GetNewSimpleChip(int x, int y, const Vector3& position, in
 
 Chip* FieldAssistant::GetNewSimpleChip(int x, int y, const Vector3& position) {
     const int index = engine::Random::Range(0, field->chipCount);
-    return GetNewSimpleChip(x, y, position, SessionAssistant::main()->colorMask[static_cast<size_t>(index)]);
+    return GetNewSimpleChip(x, y, position, SessionState::main()->colorMask()[static_cast<size_t>(index)]);
 }
 
 Chip* FieldAssistant::GetNewBomb(int x, int y, const Vector3& position, int id) {
@@ -320,12 +309,12 @@ Chip* FieldAssistant::AddPowerup(int x, int y, Powerup p) {
     SlotForChip* holder = slot ? slot->slotForChip.get() : nullptr;
     if (!holder) return nullptr;
     // A block or weed fills its cell and holds no piece: a bomb there could never be set off.
-    if (const BlockInterface* block = slot->GetBlock(); block && !dynamic_cast<const Branch*>(block)) return nullptr;
+    if (const BlockInterface* block = slot->GetBlock(); block && !block->HoldsChip()) return nullptr;
     Chip* chip = holder->GetChip();
     // Only a coloured piece lends its colour; a stone, sugar or empty cell under a bomb code
     // gets a drawn one, through the play's colour mask like every random piece.
-    const bool coloured = chip && chip->id >= 0 && chip->id < 6;
-    const int id = coloured ? chip->id : SessionAssistant::main()->colorMask[static_cast<size_t>(
+    const bool coloured = chip && IsColour(chip->id);
+    const int id = coloured ? chip->id : SessionState::main()->colorMask()[static_cast<size_t>(
                                              engine::Random::Range(0, field->chipCount))];
     if (chip) scene().Destroy(&chip->gameObject());
     const Vector3 position = slot->transform().position();
@@ -338,12 +327,14 @@ Chip* FieldAssistant::AddPowerup(int x, int y, Powerup p) {
 }
 
 void FieldAssistant::AddPowerup(Powerup p) {
-    std::vector<SimpleChip*> chips = scene().FindObjectsOfType<SimpleChip>();
+    // The plain coloured pieces, in creation order.
+    std::vector<ChipKind*> chips = scene().FindObjectsOfType<ChipKind>();
+    std::erase_if(chips, [](const ChipKind* kind) { return !kind->TakesPowerup(); });
     if (chips.empty()) return;
     const int count = static_cast<int>(chips.size());
     // Bounded: when every drawable chip is being destroyed, no bomb is placed.
     for (int attempt = 0; attempt < 64; ++attempt) {
-        SimpleChip* pick = chips[static_cast<size_t>(engine::Random::Range(0, count - 1))];
+        ChipKind* pick = chips[static_cast<size_t>(engine::Random::Range(0, count - 1))];
         if (pick->matching()) continue;
         SlotForChip* holder = pick->chip ? pick->chip->parentSlot.get() : nullptr;
         if (!holder) return;
@@ -359,7 +350,7 @@ void FieldAssistant::BlockCrush(int x, int y, bool radius) {
             Slot* near = GetSlot(x + Utils::SideOffsetX(side), y + Utils::SideOffsetY(side));
             if (!near) continue;
             if (BlockInterface* block = near->GetBlock(); block && block->CanBeCrushedByNearSlot()) block->BlockCrush();
-            if (Chip* chip = near->GetChip(); chip && chip->GetComponent<StoneChip>()) chip->DestroyChip();
+            if (Chip* chip = near->GetChip(); chip && BreaksNextToBlast(*chip)) chip->DestroyChip();
         }
     }
     if (BlockInterface* block = GetBlock(x, y)) block->BlockCrush();

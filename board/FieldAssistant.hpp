@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "board/Colours.hpp"
 #include "board/Field.hpp"
 #include "board/LevelProfile.hpp"
 #include "board/Utils.hpp"
@@ -24,7 +25,7 @@ class FieldAssistant : public engine::Component {
 public:
     // The scene's instance on this thread (platform/SceneInstance.hpp).
     static FieldAssistant* main() { return engine::SceneInstance<FieldAssistant>::get(); }
-    static const std::array<std::string, 6> chipTypes;  // colour names by colour id
+    static const std::array<std::string, kColourCount> chipTypes;  // colour names by colour id
 
     float slotoffset = 0.7f;  // distance between neighbouring cell centres
     std::unique_ptr<Field> field;

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "board/Colours.hpp"
+
 namespace levelfile {
 
 namespace {
@@ -71,7 +73,7 @@ const std::vector<Member>& Members() {
         {"level", NotNegative(&P::level)},
         {"width", WholeNumber{&P::width, 1, maxSize}},
         {"height", WholeNumber{&P::height, 1, maxSize}},
-        {"chipCount", WholeNumber{&P::chipCount, 1, 6}},
+        {"chipCount", WholeNumber{&P::chipCount, 1, kColourCount}},
         {"target", Goal()},
         {"limitation", Limit()},
         {"moveCount", NotNegative(&P::moveCount)},

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "board/Colours.hpp"
 #include "board/LevelProfile.hpp"
 
 // The members of a level file, declared once: the reader, the writer and the
@@ -38,7 +39,7 @@ struct Portion {
 
 // One whole number per level colour, each within [min, max].
 struct ColourCounts {
-    std::array<int, 6> LevelProfile::*field;
+    std::array<int, kColourCount> LevelProfile::*field;
     int64_t min;
     int64_t max;
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include "board/Colours.hpp"
 #include "platform/SceneInstance.hpp"
 
 // The level's goal.
@@ -53,7 +54,7 @@ public:
     int level = 0;  // 1-based map position, written by whoever numbers the level set
     int width = 9;
     int height = 9;
-    int chipCount = 6;
+    int chipCount = kColourCount;
     int targetColorCount = 30;
     int targetSugarDropsCount = 0;
     int firstStarScore = 100;
@@ -64,7 +65,7 @@ public:
     Limitation limitation = Limitation::Moves;
     int moveCount = 30;
     int duraction = 100;  // seconds, for Limitation::Time
-    std::array<int, 6> countOfEachTargetCount{};
+    std::array<int, kColourCount> countOfEachTargetCount{};
 
     std::array<bool, cellCount> slot = Filled(true);
     std::array<bool, cellCount> generator = Row(0);

@@ -6,8 +6,8 @@
 #include "board/FieldAssistant.hpp"
 #include "board/SlotForChip.hpp"
 #include "board/SlotGravity.hpp"
-#include "pieces/BlockInterface.hpp"
-#include "pieces/Jelly.hpp"
+#include "board/BlockInterface.hpp"
+#include "board/Jelly.hpp"
 
 void Slot::OnCreate() {
     slotForChip = GetComponent<SlotForChip>();

@@ -5,7 +5,6 @@
 #include "board/Chip.hpp"
 #include "board/FieldAssistant.hpp"
 #include "board/Slot.hpp"
-#include "session/SessionAssistant.hpp"
 #include "platform/GameObject.hpp"
 
 void SlotForChip::OnCreate() { slot = GetComponent<Slot>(); }
@@ -36,7 +35,7 @@ void SlotForChip::CrushChip() {
     if (!c) throw std::logic_error("CrushChip on an empty cell");
     c->DestroyChip();
     // A branch or block may have taken the hit; then the piece stays in its cell.
-    if (c->destroing && chip.get() == c) Unlink();
+    if (c->destroing() && chip.get() == c) Unlink();
 }
 
 std::optional<Solution> SlotForChip::MatchAnaliz() const {

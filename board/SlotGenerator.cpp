@@ -1,12 +1,13 @@
 #include "board/SlotGenerator.hpp"
 
+#include "board/BusyHold.hpp"
 #include "board/FieldAssistant.hpp"
 #include "board/LevelProfile.hpp"
+#include "board/SessionState.hpp"
 #include "board/Slot.hpp"
 #include "board/SlotForChip.hpp"
 #include "platform/Random.hpp"
 #include "platform/Time.hpp"
-#include "session/SessionAssistant.hpp"
 
 void SlotGenerator::OnCreate() {
     slot = GetComponent<Slot>();
@@ -15,8 +16,7 @@ void SlotGenerator::OnCreate() {
 }
 
 void SlotGenerator::OnUpdate() {
-    SessionAssistant& session = *SessionAssistant::main();
-    if (!session.CanIGravity()) return;
+    if (!BoardBusy::main()->CanIGravity()) return;
     Slot* cell = slot.get();
     if (!cell || cell->GetChip() || cell->GetBlock()) return;
     const float now = time().time();
@@ -24,10 +24,11 @@ void SlotGenerator::OnUpdate() {
     lastTime = now;
 
     FieldAssistant& board = *FieldAssistant::main();
+    SessionState& session = *SessionState::main();
     const engine::Vector3 position = transform().position() + engine::Vector3(0, 0.2f, 0);
-    if (session.creatingSugarTask >= 1 && !session.firstChipGeneration) {
+    if (session.creatingSugarTask() >= 1 && !session.firstChipGeneration) {
         board.GetSugarChip(cell->x, cell->y, position);
-        --session.creatingSugarTask;
+        session.TakeSugarTask();
         return;
     }
     const float stonePortion = LevelProfile::main() ? LevelProfile::main()->stonePortion : 0;

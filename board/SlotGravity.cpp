@@ -4,10 +4,10 @@
 #include "board/FieldAssistant.hpp"
 #include "board/Slot.hpp"
 #include "board/SlotForChip.hpp"
-#include "pieces/BlockInterface.hpp"
+#include "board/BlockInterface.hpp"
 #include "platform/Random.hpp"
 #include "platform/Scene.hpp"
-#include "session/SessionAssistant.hpp"
+#include "board/BusyHold.hpp"
 
 void SlotGravity::OnCreate() {
     slot = GetComponent<Slot>();
@@ -60,7 +60,7 @@ bool MayTakePiece(const Slot* target) { return target && target->gravity && !tar
 }  // namespace
 
 void SlotGravity::GravityReaction() {
-    if (!SessionAssistant::main()->CanIGravity()) return;
+    if (!BoardBusy::main()->CanIGravity()) return;
     SlotForChip* holder = slotForChip.get();
     Chip* c = holder ? holder->GetChip() : nullptr;
     if (!c) return;

@@ -9,8 +9,8 @@
 #include "board/SlotGravity.hpp"
 #include "platform/Log.hpp"
 #include "platform/Time.hpp"
-#include "session/AnimationAssistant.hpp"
-#include "session/SessionAssistant.hpp"
+#include "board/BoardAnimator.hpp"
+#include "board/BusyHold.hpp"
 
 int2 SlotTeleport::ConvertIDtoPosition(int teleportID) {
     const int a = static_cast<int>(std::floor((teleportID - 1) / 12.0));
@@ -40,7 +40,7 @@ void SlotTeleport::OnUpdate() {
     Slot* to = target.get();
     Slot* from = slot.get();
     if (!to || !from) return;
-    if (!SessionAssistant::main()->CanIGravity()) return;
+    if (!BoardBusy::main()->CanIGravity()) return;
     Chip* chip = from->GetChip();
     // A block or weed on the target has no piece, yet no piece may go under it.
     if (!chip || to->GetChip() || to->GetBlock() || from->GetBlock()) return;
@@ -48,5 +48,5 @@ void SlotTeleport::OnUpdate() {
     const float now = time().time();
     if (now < lastTime + delay) return;
     lastTime = now;
-    AnimationAssistant::main()->TeleportChip(chip, to);
+    BoardAnimator::main()->TeleportChip(chip, to);
 }

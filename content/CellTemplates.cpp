@@ -7,7 +7,7 @@
 #include "content/TemplateFamilies.hpp"
 #include "pieces/Block.hpp"
 #include "pieces/Branch.hpp"
-#include "pieces/Jelly.hpp"
+#include "board/Jelly.hpp"
 #include "pieces/Weed.hpp"
 #include "platform/Animation.hpp"
 

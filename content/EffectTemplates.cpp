@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "board/FieldAssistant.hpp"
+#include "board/Colours.hpp"
 #include "content/TemplateFamilies.hpp"
 #include "pieces/Lightning.hpp"
-#include "pieces/ParticleEffect.hpp"
-#include "pieces/ScoreBubble.hpp"
+#include "board/ParticleEffect.hpp"
+#include "board/ScoreBubble.hpp"
 #include "pieces/SetSortingLayer.hpp"
 #include "platform/Animation.hpp"
 #include "platform/Scene.hpp"
@@ -41,7 +42,7 @@ void Debris(ParticleBurst& b, Color from, Color to, int count, float speed, floa
 }
 
 // Light and base stops of the pieces' colours, for their shards.
-constexpr std::array<std::pair<Color, Color>, 6> kShardColours{{
+constexpr std::array<std::pair<Color, Color>, kColourCount> kShardColours{{
     {Hex(0xFF9AA6), Hex(0xE8283C)},  // red
     {Hex(0x9CF0A8), Hex(0x2DBE4E)},  // green
     {Hex(0x9CC8FF), Hex(0x2F7CF6)},  // blue
@@ -52,7 +53,7 @@ constexpr std::array<std::pair<Color, Color>, 6> kShardColours{{
 
 // A cleared piece: shards of its colour, and a few sparkles in front of them.
 void AddPieceCrushTemplates(std::vector<Item>& items) {
-    for (size_t id = 0; id < 6; ++id) {
+    for (size_t id = 0; id < kShardColours.size(); ++id) {
         const auto [light, base] = kShardColours[id];
         items.push_back({{"SimpleChipCrush" + FieldAssistant::chipTypes[id],
                           [light, base](GameObject& o) {

@@ -10,7 +10,7 @@
 #include "menus/OpenPanel.hpp"
 #include "menus/Shop.hpp"
 #include "menus/UIServer.hpp"
-#include "pieces/Boosters.hpp"
+#include "menus/Boosters.hpp"
 #include "platform/Animation.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Scene.hpp"

@@ -4,6 +4,7 @@
 
 #include "board/Chip.hpp"
 #include "board/ChipAnimationEvent.hpp"
+#include "board/Colours.hpp"
 #include "board/FieldAssistant.hpp"
 #include "content/TemplateFamilies.hpp"
 #include "pieces/Bombs.hpp"
@@ -82,7 +83,7 @@ void Piece(GameObject& o, std::string picture, int id, int powerId, const Shared
 template <class Kind>
 void AddColouredSet(std::vector<Item>& items, const char* prefix, int powerId, const SharedClip& flashing,
                     const SharedClip& bump = nullptr) {
-    for (int id = 0; id < 6; ++id) {
+    for (int id = 0; id < kColourCount; ++id) {
         const std::string name = prefix + FieldAssistant::chipTypes[static_cast<size_t>(id)];
         items.push_back({{name, [name, id, powerId, flashing, bump](GameObject& o) {
                               Piece<Kind>(o, name, id, powerId, flashing, bump);

@@ -3,11 +3,12 @@
 #include <vector>
 
 #include "content/BonusBanner.hpp"
+#include "board/Colours.hpp"
 #include "content/Screens.hpp"
 #include "content/UiKit.hpp"
 #include "menus/Shop.hpp"
-#include "pieces/BoosterButton.hpp"
-#include "pieces/Boosters.hpp"
+#include "menus/BoosterButton.hpp"
+#include "menus/Boosters.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Scene.hpp"
 #include "platform/ui/Button.hpp"
@@ -31,7 +32,7 @@ namespace {
 constexpr float kBoosterRowTop = 48 + 200;
 constexpr float kHudPlateBottom = 200 + 280;
 
-constexpr const char* kColourNames[6] = {"Red", "Green", "Blue", "Yellow", "Purple", "Orange"};
+constexpr const char* kColourNames[kColourCount] = {"Red", "Green", "Blue", "Yellow", "Purple", "Orange"};
 
 // The score bar's stars: large enough to read on a phone, and drawn for the dark plate.
 constexpr float kHudStar = 64;
@@ -126,7 +127,7 @@ void GoalBox(engine::Scene& scene, GameObject& hud) {
     layout.spacing = {6, 4};
     layout.constraintCount = 2;
     layout.fitWidth = layout.fitHeight = true;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < kColourCount; ++i) {
         GameObject& item = kit::Node(scene, grid, std::string("Color") + kColourNames[i],
                                      {{0, 1}, {0, 0}, {kColourCellWidth, kColourCellHeight}, {0, 1}});
         kit::Image(scene, item, "Icon", std::string("SimpleChip") + kColourNames[i], kit::colour::kViolet,

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "pieces/ParticleEffect.hpp"
+#include "board/ParticleEffect.hpp"
 
 namespace board_templates {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "menus/MenusForPlay.hpp"
 #include "platform/Animation.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Log.hpp"
@@ -11,6 +12,8 @@ thread_local PanelClipCount CPanel::uiAnimation;
 
 namespace {
 const bool kRegistered = (engine::Scene::AddStaticReset([] { PanelClipHold::ResetCount(CPanel::uiAnimation); }), true);
+// The play reaches these menus through its own interface.
+const bool kPlayMenus = MenusForPlay::Install();
 
 // Clip lengths are floats (0.3f is a hair over 0.3) and frame steps are summed
 // in double; a clip should last the frames its length says, not one more.

@@ -5,6 +5,7 @@
 #include "board/FieldAssistant.hpp"
 #include "menus/CPanel.hpp"
 #include "menus/LevelMap.hpp"
+#include "menus/MenusForPlay.hpp"
 #include "menus/Shop.hpp"
 #include "menus/UIServer.hpp"
 #include "platform/GameObject.hpp"
@@ -20,6 +21,8 @@ thread_local std::map<int, LevelButton*> LevelButton::all;
 
 namespace {
 const bool kRegistered = (engine::Scene::AddStaticReset([] { LevelButton::all.clear(); }), true);
+// The play reaches these menus through its own interface.
+const bool kPlayMenus = MenusForPlay::Install();
 }
 
 int LevelButton::GetNumber() const {

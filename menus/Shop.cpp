@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "menus/MenusForPlay.hpp"
 #include "menus/UIServer.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Input.hpp"
@@ -21,6 +22,8 @@ thread_local Shop* Shop::Main = nullptr;
 
 namespace {
 const bool kRegistered = (engine::Scene::AddStaticReset([] { Shop::Main = nullptr; }), true);
+// The play reaches these menus through its own interface.
+const bool kPlayMenus = MenusForPlay::Install();
 
 constexpr int kUnitsPerPurchase = 5;
 
@@ -99,10 +102,14 @@ bool Shown(const engine::Ref<engine::GameObject>& screen) {
 }
 }  // namespace
 
-void Shop::OnCreate() { Main = this; }
+void Shop::OnCreate() {
+    Main = this;
+    CoinPurse::Claim(this);
+}
 
 void Shop::OnDestroy() {
     if (Main == this) Main = nullptr;
+    CoinPurse::Release(this);
 }
 
 void Shop::OnEnable() { LoadGame(); }

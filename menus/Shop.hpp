@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+
+#include "pieces/CoinPurse.hpp"
 #include "platform/Component.hpp"
 #include "platform/Ref.hpp"
 
@@ -39,7 +41,7 @@ struct Item {
 // counter is not saved. A save writes this process's changes since it last
 // read or wrote the record onto the record as stored, in one transaction, so
 // a second game process on the same store never makes a purchase vanish.
-class Shop : public engine::Component {
+class Shop : public engine::Component, public CoinPurse {
 public:
     static thread_local Shop* Main;
 
@@ -67,7 +69,7 @@ public:
     void StartGame();
     void EndGame();
     // A bomb's coins, into the play counter.
-    void AddCoin(int number);
+    void AddCoin(int number) override;
     int GetCurrentCoin() const { return YoutCurrentCoin; }
     // A paid coin pack, into the balance.
     void AddCurrentCoin(int coinNum);

@@ -1,6 +1,7 @@
 #include "menus/UIServer.hpp"
 
 #include "menus/CPanel.hpp"
+#include "menus/MenusForPlay.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Log.hpp"
 #include "platform/Scene.hpp"
@@ -8,6 +9,8 @@
 
 namespace {
 const bool kRegistered = (engine::Scene::AddStaticReset([] { engine::SceneInstance<UIServer>::Reset(); }), true);
+// The play reaches these menus through its own interface.
+const bool kPlayMenus = MenusForPlay::Install();
 
 // Depth first, parents before children: the scene's hierarchy order.
 void CollectPanels(const engine::GameObject& object, std::vector<CPanel*>& out) {

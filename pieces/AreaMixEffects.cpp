@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "board/BoardAnimator.hpp"
+#include "board/BoardSounds.hpp"
 #include "board/FieldAssistant.hpp"
 #include "board/Slot.hpp"
 #include "platform/GameObject.hpp"
-#include "session/AnimationAssistant.hpp"
-#include "session/AudioAssistant.hpp"
 
 namespace {
 // Eleven steps reach the far edge of the largest board from any cell.
@@ -15,7 +15,7 @@ constexpr int kReach = 11;
 
 engine::Routine SimpleSimpleMixEffect::Work(int x, int y) {
     PlayAnimation();
-    AudioAssistant::Shot("BombCrush");
+    BoardSounds::Shot("BombCrush");
     sx = x;
     sy = y;
     FieldAssistant& board = *FieldAssistant::main();
@@ -24,13 +24,13 @@ engine::Routine SimpleSimpleMixEffect::Work(int x, int y) {
             const float dx = static_cast<float>(cx - sx), dy = static_cast<float>(cy - sy);
             if (std::sqrt(dx * dx + dy * dy) <= 3.0f) StrikeCell(cx, cy);
         }
-    if (AnimationAssistant::main()) AnimationAssistant::main()->Explode(transform().position(), 5, 30);
+    if (BoardAnimator::main()) BoardAnimator::main()->Explode(transform().position(), 5, 30);
     co_await engine::Wait::Seconds(0.6);
 }
 
 engine::Routine SimpleCrossMixEffect::Work(int sx, int sy) {
     PlayAnimation();
-    AudioAssistant::Shot("CrossBombCrush");
+    BoardSounds::Shot("CrossBombCrush");
     co_await engine::Wait::Seconds(0.3);
     FieldAssistant& board = *FieldAssistant::main();
     board.JellyCrush(sx, sy);
@@ -42,8 +42,8 @@ engine::Routine SimpleCrossMixEffect::Work(int sx, int sy) {
         for (const auto& cell : cells) StrikeCell(cell[0], cell[1]);
         const int wave[4][2] = {{sx + i, sy}, {sx - i, sy}, {sx, sy + i}, {sx, sy - i}};
         for (const auto& at : wave)
-            if (Slot* cell = board.GetSlot(at[0], at[1]); cell && AnimationAssistant::main())
-                AnimationAssistant::main()->Explode(cell->transform().position(), 3, 10);
+            if (Slot* cell = board.GetSlot(at[0], at[1]); cell && BoardAnimator::main())
+                BoardAnimator::main()->Explode(cell->transform().position(), 3, 10);
         co_await engine::Wait::Seconds(0.05);
     }
     co_await engine::Wait::Seconds(0.1);
@@ -51,7 +51,7 @@ engine::Routine SimpleCrossMixEffect::Work(int sx, int sy) {
 
 engine::Routine CrossCrossMixEffect::Work(int x, int y) {
     PlayAnimation();
-    AudioAssistant::Shot("CrossBombCrush");
+    BoardSounds::Shot("CrossBombCrush");
     sx = x;
     sy = y;
     co_await engine::Wait::Seconds(0.3);

@@ -1,15 +1,15 @@
 #include "pieces/Block.hpp"
 
+#include "board/SessionState.hpp"
 #include "board/Slot.hpp"
 #include "platform/Animation.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Renderers.hpp"
-#include "session/SessionAssistant.hpp"
 
 void Block::Initialize() {
     slot->gravity = false;
     sr = GetComponent<engine::SpriteRenderer>();
-    eventCountBorn = SessionAssistant::main()->eventCount;
+    eventCountBorn = SessionState::main()->eventCount;
     ShowLevel();
 }
 
@@ -22,7 +22,7 @@ void Block::ShowLevel() {
 void Block::BlockCrush() {
     // At most one hit per board event. Blocks are born in event 0, before the board's
     // own event 1; hits in play come in later events (swaps, matches, boosters count first).
-    const int event = SessionAssistant::main()->eventCount;
+    const int event = SessionState::main()->eventCount;
     if (eventCountBorn == event) return;
     // Broken already and waiting for the end of the frame: a later event's hit finds nothing.
     if (level <= 0) return;

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "pieces/BlockInterface.hpp"
+#include "board/BlockInterface.hpp"
 
 namespace engine {
 class SpriteRenderer;
@@ -17,6 +17,11 @@ public:
     int eventCountBorn = 0;
 
     void Initialize();
+    // Codes 1 to 3 are the block's levels.
+    void Place(int code) override {
+        level = code;
+        Initialize();
+    }
     void BlockCrush() override;
     bool CanBeCrushedByNearSlot() override { return true; }
 

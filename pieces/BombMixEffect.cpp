@@ -2,16 +2,17 @@
 
 #include <stdexcept>
 
+#include "board/BusyHold.hpp"
 #include "board/Chip.hpp"
 #include "board/ContentAssistant.hpp"
 #include "board/FieldAssistant.hpp"
+#include "board/SessionState.hpp"
 #include "board/Slot.hpp"
 #include "board/SlotForChip.hpp"
 #include "pieces/Bombs.hpp"
 #include "platform/Animation.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Scene.hpp"
-#include "session/SessionAssistant.hpp"
 
 thread_local std::unordered_map<BombPair, std::string> BombMixEffect::data;
 
@@ -66,11 +67,11 @@ void BombMixEffect::DestroyChipFunction() {
     if (destroingLock) {
         // Chip::DestroyChip marked the piece; it stays fully alive, so it still
         // travels and rests (and gives back the gravity it holds meanwhile).
-        if (Chip* piece = GetChip()) piece->destroing = false;
+        if (Chip* piece = GetChip()) piece->CancelDestroy();
         return;
     }
     if (Chip* piece = GetChip()) {
-        piece->destroing = true;
+        piece->BeginDestroy();
         piece->ParentRemove();
     }
     scene().Destroy(&gameObject());
@@ -84,7 +85,7 @@ bool BombMixEffect::OnMessage(std::string_view name) {
     return true;
 }
 
-bool BombMixEffect::Gate() const { return SessionAssistant::main()->CanIMatch(); }
+bool BombMixEffect::Gate() const { return BoardBusy::main()->CanIMatch(); }
 
 void BombMixEffect::PlayAnimation() {
     if (auto* animation = GetComponent<engine::Animation>(); animation && animation->HasClip(kClip))
@@ -120,7 +121,7 @@ engine::Routine BombMixEffect::MixEffect() {
     }
 
     BusyHold busy(Busy::Matching);
-    SessionAssistant::main()->EventCounter();
+    SessionState::main()->EventCounter();
     // The cell the piece holds now: gravity may have moved it while it waited.
     const Slot& centre = *piece->parentSlot->slot;
     const int sx = centre.x, sy = centre.y;

@@ -1,37 +1,39 @@
 #include "pieces/Bombs.hpp"
 
+#include "board/BoardAnimator.hpp"
+#include "board/BoardSounds.hpp"
+#include "board/BusyHold.hpp"
+#include "board/Colours.hpp"
 #include "board/ContentAssistant.hpp"
 #include "board/FieldAssistant.hpp"
+#include "board/SessionState.hpp"
 #include "board/Slot.hpp"
 #include "board/SlotForChip.hpp"
-#include "menus/Shop.hpp"
+#include "pieces/CoinPurse.hpp"
 #include "pieces/Lightning.hpp"
 #include "platform/Animation.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Scene.hpp"
-#include "session/AnimationAssistant.hpp"
-#include "session/AudioAssistant.hpp"
-#include "session/SessionAssistant.hpp"
 
 void BombKind::OnCreate() {
     ChipKind::OnCreate();
-    if (SessionAssistant::main()) birth = SessionAssistant::main()->eventCount;
-    AudioAssistant::Shot(creationSound_);
+    if (SessionState::main()) birth = SessionState::main()->eventCount;
+    BoardSounds::Shot(creationSound_);
     // Every bomb pays, whoever made it: a match, a booster, the level itself.
-    if (Shop::Main) Shop::Main->AddCoin(coins_);
+    if (CoinPurse::main()) CoinPurse::main()->AddCoin(coins_);
 }
 
 void ColorBomb::OnCreate() {
     BombKind::OnCreate();
     // The bolts take the bomb's own colour unless its template chose another.
-    if (color == engine::Color(1.0f) && chip && chip->id >= 0 && chip->id < 6)
+    if (color == engine::Color(1.0f) && chip && IsColour(chip->id))
         color = Chip::colors[static_cast<size_t>(chip->id)];
 }
 
-bool BombKind::BornThisEvent() const { return SessionAssistant::main() && birth == SessionAssistant::main()->eventCount; }
+bool BombKind::BornThisEvent() const { return SessionState::main() && birth == SessionState::main()->eventCount; }
 
 bool BombKind::RefusesNow(const Chip& piece) {
-    if (piece.destroing || !piece.destroyable) return false;
+    if (piece.destroing() || !piece.destroyable) return false;
     const BombKind* bomb = piece.GetComponent<BombKind>();
     return bomb && bomb->BornThisEvent();
 }
@@ -44,14 +46,14 @@ void BombKind::Hit(Chip& piece, float weight) {
 bool BombKind::GoOff(const char* sound) {
     Chip& self = *chip;
     if (BornThisEvent()) {
-        self.destroing = false;
+        self.CancelDestroy();
         return false;
     }
     // Chip::DestroyChip leaves a bomb's colour goal to here, so a refused bomb is counted once.
-    if (self.id >= 0 && self.id < 6) --SessionAssistant::main()->countOfEachTargetCount[static_cast<size_t>(self.id)];
+    if (IsColour(self.id)) SessionState::main()->CountCleared(self.id);
     if (auto* animation = GetComponent<engine::Animation>(); animation && animation->HasClip(clip_))
         animation->Play(clip_);
-    AudioAssistant::Shot(sound);
+    BoardSounds::Shot(sound);
     return true;
 }
 
@@ -104,7 +106,7 @@ engine::Routine SimpleBomb::DestroyChipFunction() {
     NeighborMustDie(sx - 1, sy - 1);
     NeighborMustDie(sx - 1, sy);
     NeighborMustDie(sx - 1, sy + 1);
-    if (AnimationAssistant::main()) AnimationAssistant::main()->Explode(transform().position(), 3, 25);
+    if (BoardAnimator::main()) BoardAnimator::main()->Explode(transform().position(), 3, 25);
     co_await engine::Wait::Seconds(0.1);
     busy.Lower();
     co_await Leave();
@@ -133,7 +135,7 @@ engine::Routine CrossBomb::DestroyChipFunction() {
         if (x != sx) strike(x, sy);
     for (int y = 0; y < height; ++y)
         if (y != sy) strike(sx, y);
-    if (AnimationAssistant::main()) AnimationAssistant::main()->Explode(transform().position(), 5, 10);
+    if (BoardAnimator::main()) BoardAnimator::main()->Explode(transform().position(), 5, 10);
     co_await engine::Wait::Seconds(0.1);
     busy.Lower();
     co_await Leave();

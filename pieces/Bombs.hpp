@@ -16,6 +16,7 @@ public:
     static bool RefusesNow(const Chip& piece);
     // Scores a hit piece with the weight, unless it refuses, and destroys it.
     static void Hit(Chip& piece, float weight);
+    bool CountsItselfWhenGone() const override { return true; }
 
 protected:
     BombKind(const char* creationSound, int coins, const char* clip)

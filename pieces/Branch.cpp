@@ -1,10 +1,10 @@
 #include "pieces/Branch.hpp"
 
+#include "board/SessionState.hpp"
 #include "board/Slot.hpp"
 #include "board/SlotGravity.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Random.hpp"
-#include "session/SessionAssistant.hpp"
 
 void Branch::OnStart() {
     // Rotation over [0, 360): a full turn would look the same as none.
@@ -17,11 +17,11 @@ void Branch::Initialize() {
     gravity = slot->slotGravity;
     slot->gravity = false;
     if (SlotGravity* g = gravity.get()) g->SetEnabled(false);
-    eventCountBorn = SessionAssistant::main()->eventCount;
+    eventCountBorn = SessionState::main()->eventCount;
 }
 
 void Branch::BlockCrush() {
-    const int event = SessionAssistant::main()->eventCount;
+    const int event = SessionState::main()->eventCount;
     if (eventCountBorn == event || destroying) return;
     // One hit breaks it; it stays on its cell until the frame ends, and hits of
     // later events in that frame must not break it again.

@@ -1,5 +1,5 @@
 #pragma once
-#include "pieces/BlockInterface.hpp"
+#include "board/BlockInterface.hpp"
 
 class SlotGravity;
 
@@ -12,6 +12,8 @@ public:
     engine::Ref<SlotGravity> gravity;
 
     void Initialize();
+    void Place(int) override { Initialize(); }
+    bool HoldsChip() const override { return true; }
     void BlockCrush() override;
     bool CanBeCrushedByNearSlot() override { return false; }
 

@@ -2,8 +2,12 @@
 
 #include <array>
 
+#include "board/BoardSounds.hpp"
+#include "board/BusyHold.hpp"
 #include "board/Chip.hpp"
+#include "board/Colours.hpp"
 #include "board/FieldAssistant.hpp"
+#include "board/SessionState.hpp"
 #include "board/Slot.hpp"
 #include "board/SlotForChip.hpp"
 #include "pieces/Lightning.hpp"
@@ -11,17 +15,15 @@
 #include "platform/GameObject.hpp"
 #include "platform/Random.hpp"
 #include "platform/Scene.hpp"
-#include "session/AudioAssistant.hpp"
-#include "session/SessionAssistant.hpp"
 
-bool ColorMixEffect::Gate() const { return SessionAssistant::main()->CanIWait(); }
+bool ColorMixEffect::Gate() const { return BoardBusy::main()->CanIWait(); }
 
 engine::Routine ColorMixEffect::Work(int, int) {
-    AudioAssistant::Shot("ColorBombCrush");
-    std::array<std::vector<SlotForChip*>, 6> byColour;
+    BoardSounds::Shot("ColorBombCrush");
+    std::array<std::vector<SlotForChip*>, kColourCount> byColour;
     for (SimpleChip* kind : scene().FindObjectsOfType<SimpleChip>()) {
         Chip* piece = kind->chip.get();
-        if (!piece || piece->destroing || !piece->parentSlot || piece->id < 0 || piece->id >= 6) continue;
+        if (!piece || piece->destroing() || !piece->parentSlot || !IsColour(piece->id)) continue;
         byColour[static_cast<size_t>(piece->id)].push_back(piece->parentSlot.get());
     }
     // One cell per colour present, in colour order.
@@ -42,7 +44,7 @@ engine::Routine ColorMixEffect::Work(int, int) {
     }
     co_await engine::Wait::Seconds(pace.hold);
     // The new powerups were born in this effect's event; from the next one they may go off.
-    SessionAssistant::main()->EventCounter();
+    SessionState::main()->EventCounter();
     for (const engine::Ref<SlotForChip>& target : targets) {
         if (SlotForChip* holder = target.get())
             if (Chip* piece = holder->GetChip()) piece->DestroyChip();

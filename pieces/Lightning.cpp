@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "board/ContentAssistant.hpp"
-#include "pieces/ParticleEffect.hpp"
+#include "board/ParticleEffect.hpp"
 #include "platform/Animation.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Random.hpp"

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "board/BoardSounds.hpp"
+#include "board/BusyHold.hpp"
 #include "board/Chip.hpp"
+#include "board/Colours.hpp"
 #include "board/ContentAssistant.hpp"
 #include "board/FieldAssistant.hpp"
 #include "pieces/SetSortingLayer.hpp"
@@ -10,7 +13,6 @@
 #include "platform/Random.hpp"
 #include "platform/Renderers.hpp"
 #include "platform/Scene.hpp"
-#include "session/AudioAssistant.hpp"
 
 using engine::Vector3;
 
@@ -20,7 +22,7 @@ engine::Routine PlayFlyOff(ChipKind& kind, FlyOff settings) {
     const engine::Time& time = kind.time();
 
     BusyHold matching = kind.HoldMatching();
-    AudioAssistant::Shot("ChipCrush");
+    BoardSounds::Shot("ChipCrush");
     co_await engine::Wait::Seconds(settings.firstWait);
     matching.Lower();
     chip.ParentRemove();
@@ -28,8 +30,7 @@ engine::Routine PlayFlyOff(ChipKind& kind, FlyOff settings) {
     float velocity = 0;
     const float r1 = engine::Random::Range(-3.0f, 3.0f);
     const float r2 = engine::Random::Range(1.0f, 5.0f);
-    const Vector3 impuls = Vector3(r1, r2, 0) + chip.impulse;
-    chip.impulse = Vector3(0.0f);
+    const Vector3 impuls = Vector3(r1, r2, 0) + chip.TakeImpulse();
     if (auto* sprite = kind.GetComponent<engine::SpriteRenderer>()) sprite->SetSortingLayer("Foreground");
     if (settings.frontChildren)
         if (auto* layer = kind.GetComponentInChildren<SetSortingLayer>()) {
@@ -60,7 +61,7 @@ engine::Routine PlayFlyOff(ChipKind& kind, FlyOff settings) {
 
 engine::Routine SimpleChip::DestroyChipFunction() {
     // Shards of its colour burst where the piece was cleared, while the piece itself flies off.
-    if (chip && chip->id >= 0 && chip->id < 6 && ContentAssistant::main())
+    if (chip && IsColour(chip->id) && ContentAssistant::main())
         ContentAssistant::main()->GetItem("SimpleChipCrush" + FieldAssistant::chipTypes[static_cast<size_t>(chip->id)],
                                         transform().position());
     return PlayFlyOff(*this, FlyOff{});

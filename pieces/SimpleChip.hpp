@@ -5,6 +5,7 @@
 class SimpleChip : public ChipKind {
 public:
     std::string_view KindName() const override { return "SimpleChip"; }
+    bool TakesPowerup() const override { return true; }
 
 protected:
     engine::Routine DestroyChipFunction() override;

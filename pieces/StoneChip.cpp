@@ -1,14 +1,15 @@
 #include "pieces/StoneChip.hpp"
 
+#include "board/BoardSounds.hpp"
+#include "board/BusyHold.hpp"
 #include "board/ContentAssistant.hpp"
 #include "platform/Animation.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Scene.hpp"
-#include "session/AudioAssistant.hpp"
 
 engine::Routine StoneChip::DestroyChipFunction() {
     BusyHold matching = HoldMatching();
-    AudioAssistant::Shot("ChipCrush");
+    BoardSounds::Shot("ChipCrush");
     engine::Animation* animation = GetComponent<engine::Animation>();
     if (animation) animation->Play("Minimizing");
     co_await engine::Wait::Seconds(0.1);

@@ -5,6 +5,7 @@
 class StoneChip : public ChipKind {
 public:
     std::string_view KindName() const override { return "SimpleChip"; }
+    bool BreaksNextToBlast() const override { return true; }
 
 protected:
     engine::Routine DestroyChipFunction() override;

@@ -1,9 +1,9 @@
 #include "pieces/SugarChip.hpp"
 
+#include "board/SessionState.hpp"
 #include "board/Slot.hpp"
 #include "board/SlotForChip.hpp"
 #include "pieces/SimpleChip.hpp"
-#include "session/SessionAssistant.hpp"
 
 engine::Routine SugarChip::DestroyChipFunction() {
     return PlayFlyOff(*this, FlyOff{.firstWait = 0.2f, .rotationLimit = 30, .frontChildren = false});
@@ -11,10 +11,10 @@ engine::Routine SugarChip::DestroyChipFunction() {
 
 void SugarChip::OnUpdate() {
     Chip* c = chip.get();
-    if (!c || c->destroing || c->move()) return;
+    if (!c || c->destroing() || c->move()) return;
     SlotForChip* holder = c->parentSlot.get();
     if (!holder || !holder->slot->sugarDropSlot) return;
     c->destroyable = true;
-    --SessionAssistant::main()->targetSugarDropsCount;
+    SessionState::main()->SugarDropped();
     c->DestroyChip();
 }

@@ -4,12 +4,12 @@
 
 #include "board/Chip.hpp"
 #include "board/ContentAssistant.hpp"
+#include "board/SessionState.hpp"
 #include "board/Slot.hpp"
 #include "board/SlotGravity.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Random.hpp"
 #include "platform/Scene.hpp"
-#include "session/SessionAssistant.hpp"
 
 thread_local std::vector<Weed*> Weed::all;
 thread_local int Weed::lastSwapWithCrush = 0;
@@ -30,14 +30,14 @@ void Weed::OnStart() {
 
 void Weed::Initialize() {
     slot->gravity = false;
-    eventCountBorn = SessionAssistant::main()->eventCount;
+    eventCountBorn = SessionState::main()->eventCount;
     all.push_back(this);
 }
 
 void Weed::OnDestroy() { std::erase(all, this); }
 
 void Weed::BlockCrush() {
-    SessionAssistant& session = *SessionAssistant::main();
+    SessionState& session = *SessionState::main();
     if (eventCountBorn == session.eventCount || destroying) return;
     lastSwapWithCrush = session.swapEvent;
     destroying = true;

@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "pieces/BlockInterface.hpp"
+#include "board/BlockInterface.hpp"
 
 // An obstacle that spreads to a neighbouring cell after quiet swaps.
 class Weed : public BlockInterface {
@@ -13,6 +13,7 @@ public:
     bool destroying = false;
 
     void Initialize();
+    void Place(int) override { Initialize(); }
     void BlockCrush() override;
     bool CanBeCrushedByNearSlot() override { return true; }
     static void Grow();

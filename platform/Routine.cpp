@@ -90,6 +90,14 @@ void Routine::promise_type::ConditionAwaiter::await_suspend(Handle h) {
     s->scheduler->EnqueueCondition(s, std::move(wait));
 }
 
+void Routine::promise_type::FirstToEndAwaiter::await_suspend(Handle h) {
+    RoutineState* s = h.promise().state;
+    s->condition = [first = std::move(wait.first), second = std::move(wait.second)] {
+        return !first.IsRunning() || !second.IsRunning();
+    };
+    s->scheduler->Enqueue(s, WaitKind::FirstToEnd, 0);
+}
+
 Routine::promise_type::ClockAwaiter Routine::promise_type::await_transform(Wait::ClockQuery) {
     return {&state->scheduler->time()};
 }
@@ -285,6 +293,7 @@ bool Scheduler::Due(const RoutineState& s) const {
     switch (s.wait) {
         case WaitKind::Ready: return true;
         case WaitKind::Condition: return frame > s.waitFrame;
+        case WaitKind::FirstToEnd: return frame > s.waitFrame;
         case WaitKind::NextFrame: return frame > s.waitFrame;
         case WaitKind::GameTime: return frame > s.waitFrame && time_.timePrecise() + kTimeSlack >= s.waitUntil;
         case WaitKind::RealTime: return frame > s.waitFrame && time_.realtimePrecise() + kTimeSlack >= s.waitUntil;
@@ -307,6 +316,15 @@ void Scheduler::RunPhase() {
         if (!Due(*s)) continue;
         // A condition wait keeps its place in the queue until it is over.
         if (s->wait == WaitKind::Condition && !ConditionMet(*s)) continue;
+        // Both routines still run: back of the queue, as a routine that looked and
+        // waited a frame again would go (it keeps its reference and its queued mark).
+        if (s->wait == WaitKind::FirstToEnd && !s->condition()) {
+            queue_[i] = nullptr;
+            dropped = true;
+            s->waitFrame = time_.frameCount();
+            queue_.push_back(s);
+            continue;
+        }
         queue_[i] = nullptr;
         s->condition = nullptr;
         dropped = true;

@@ -74,6 +74,10 @@ struct ConditionWait {
     std::function<bool()> condition;
     double delay;
 };
+struct FirstToEndWait {
+    RoutineHandle first;
+    RoutineHandle second;
+};
 
 // Resume in the routine phase of the next frame.
 inline NextFrameWait NextFrame() { return {}; }
@@ -87,9 +91,16 @@ inline ClockQuery Clock() { return {}; }
 // of real time; one false frame starts the count again. Checked where the
 // routine waits, so routines waiting this way resume in the order they began.
 inline ConditionWait Until(std::function<bool()> condition, double delay) { return {std::move(condition), delay}; }
+// Resume once either routine has ended (finished or been stopped); at once if one
+// already has. Looked at in each routine phase at the waiter's turn, as a routine
+// checking once a frame would look: the waiter goes on in the frame the first ends
+// when its turn comes after that routine's, in the next frame when it comes before.
+inline FirstToEndWait FirstToEnd(RoutineHandle first, RoutineHandle second) {
+    return {std::move(first), std::move(second)};
+}
 }  // namespace Wait
 
-enum class WaitKind : uint8_t { None, NextFrame, GameTime, RealTime, Routine, Ready, Condition };
+enum class WaitKind : uint8_t { None, NextFrame, GameTime, RealTime, Routine, Ready, Condition, FirstToEnd };
 
 struct RoutineState {
     uint32_t refs = 1;  // the owner's list holds the first reference
@@ -110,6 +121,7 @@ struct RoutineState {
     std::exception_ptr failure;          // what escaped this routine
     std::exception_ptr raised;           // an awaited routine's failure, raised again here when this one resumes
     // A Wait::Until: the condition, its delay and the current streak of frames it held, on the real clock.
+    // A Wait::FirstToEnd keeps its look at the two routines here too.
     std::function<bool()> condition;
     double conditionDelay = 0;
     bool streak = false;
@@ -159,6 +171,13 @@ struct Routine::promise_type {
     TimedAwaiter await_transform(Wait::RealSecondsWait w) { return {WaitKind::RealTime, w.seconds}; }
     ClockAwaiter await_transform(Wait::ClockQuery);
     ConditionAwaiter await_transform(Wait::ConditionWait w) { return {std::move(w)}; }
+    struct FirstToEndAwaiter {
+        Wait::FirstToEndWait wait;
+        bool await_ready() const noexcept { return !wait.first.IsRunning() || !wait.second.IsRunning(); }
+        void await_suspend(Handle h);
+        void await_resume() const noexcept {}
+    };
+    FirstToEndAwaiter await_transform(Wait::FirstToEndWait w) { return {std::move(w)}; }
     // Starts the child at once, owned by the same component, and waits for it;
     // stopping this routine stops the child too.
     RoutineAwaiter await_transform(Routine child);

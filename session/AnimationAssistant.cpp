@@ -5,6 +5,7 @@
 #include <string>
 
 #include "board/Chip.hpp"
+#include "board/Colours.hpp"
 #include "board/LevelProfile.hpp"
 #include "board/Slot.hpp"
 #include "board/SlotForChip.hpp"
@@ -37,12 +38,16 @@ int MatchedCount(const SlotForChip& a, const SlotForChip& b) {
 }
 }  // namespace
 
-void AnimationAssistant::OnCreate() { engine::SceneInstance<AnimationAssistant>::Claim(this); }
+void AnimationAssistant::OnCreate() {
+    engine::SceneInstance<AnimationAssistant>::Claim(this);
+    BoardAnimator::Claim(this);
+}
 
 void AnimationAssistant::OnStart() { BombMixEffect::Initialize(); }
 
 void AnimationAssistant::OnDestroy() {
     engine::SceneInstance<AnimationAssistant>::Release(this);
+    BoardAnimator::Release(this);
 }
 
 void AnimationAssistant::SwapTwoItem(Chip* a, Chip* b) {
@@ -83,8 +88,8 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
     auto land = [&](const Vector3& atA, const Vector3& atB) {
         a->transform().SetPosition(atA);
         if (!mix) b->transform().SetPosition(atB);
-        a->movementID = session.GetMovementID();
-        b->movementID = session.GetMovementID();
+        a->StampMovement();
+        b->StampMovement();
     };
     // A piece or cell gone mid-swap: whatever is left goes back where it was and no move is spent.
     auto intact = [&] {
@@ -110,7 +115,7 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
     cellB->SetChip(a.get());
     cellA->SetChip(b.get());
     move = 1;
-    if (MatchedCount(*cellA, *cellB) == 0 && !forceSwap) {
+    if (MatchedCount(*cellA, *cellB) == 0 && !forceSwap_) {
         AudioAssistant::Shot("SwapFailed");
         while (progress > 0) {
             place(-1);
@@ -126,7 +131,7 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
         AudioAssistant::Shot("SwapSuccess");
         ++session.swapEvent;
     }
-    session.movesCount -= move;
+    if (move) session.SpendMove();
     committedSwaps_ += move;
     session.EventCounter();
 }
@@ -134,7 +139,7 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
 bool AnimationAssistant::MaySwap(const SessionAssistant& session, const Chip* a, const Chip* b) const {
     const LevelProfile* level = LevelProfile::main();
     const bool outOfLimit = level && (level->limitation == Limitation::Time ? session.timeLeft <= 0
-                                                                              : session.movesCount < 1);
+                                                                              : session.movesCount() < 1);
     return !swaping && a && b && a->parentSlot && b->parentSlot && !HoldsBlock(*a) && !HoldsBlock(*b) &&
            session.gravity() == 0 && session.matching() == 0 && !outOfLimit;
 }
@@ -145,19 +150,18 @@ void AnimationAssistant::CommitMix(SessionAssistant& session, Chip& a, Chip& b, 
     b.HideChip();
     animating.Lower();
     BombMixEffect::Mix(typeA, typeB, &at);
-    --session.movesCount;
+    session.SpendMove();
     ++committedSwaps_;
 }
 
 void AnimationAssistant::SwapTwoItemNow(Chip* a, Chip* b) {
     if (!a || !b || a == b || !a->parentSlot || !b->parentSlot || HoldsBlock(*a) || HoldsBlock(*b)) return;
-    SessionAssistant& session = *SessionAssistant::main();
     SlotForChip* cellA = a->parentSlot.get();
     SlotForChip* cellB = b->parentSlot.get();
     a->transform().SetPosition(cellB->transform().position());
     b->transform().SetPosition(cellA->transform().position());
-    a->movementID = session.GetMovementID();
-    b->movementID = session.GetMovementID();
+    a->StampMovement();
+    b->StampMovement();
     cellB->SetChip(a);
     cellA->SetChip(b);
 }
@@ -189,7 +193,7 @@ engine::Routine AnimationAssistant::TeleportChipRoutine(Chip* chipRaw, Slot* tar
     // The target may have filled, or been overgrown, while the piece shrank.
     if (target && !target->GetChip() && !target->GetBlock() && chip && chip->parentSlot) {
         const int id = chip->id;
-        const engine::Color colour = id >= 0 && id < 6 ? Chip::colors[static_cast<size_t>(id)] : engine::Color(1.0f);
+        const engine::Color colour = IsColour(id) ? Chip::colors[static_cast<size_t>(id)] : engine::Color(1.0f);
         Lightning* bolt = Lightning::CreateLightning(5, &chip->parentSlot->gameObject(), &target->gameObject(), colour);
         Ref<Lightning> boltRef = bolt;
         target->SetChip(chip.get());
@@ -214,7 +218,7 @@ void AnimationAssistant::Explode(const Vector3& center, float radius, float forc
         const float d = glm::length(offset);
         if (d <= radius) {
             const float k = (radius - d) / radius;
-            chip->impulse += offset * force * k * k;
+            chip->Push(offset * force * k * k);
         }
     }
 }

@@ -55,6 +55,7 @@ engine::AudioOutput* AudioAssistant::Output() const {
 
 void AudioAssistant::OnCreate() {
     engine::SceneInstance<AudioAssistant>::Claim(this);
+    BoardSounds::Claim(this);
     FillData();
     if (engine::Preferences* store = Store()) mute = store->GetInt("Mute") == 1;
     if (MuteIcon* icon = scene().FindObjectOfType<MuteIcon>()) icon->UpdateIcon();
@@ -67,6 +68,7 @@ void AudioAssistant::OnEnable() {
 }
 
 void AudioAssistant::OnDestroy() {
+    BoardSounds::Release(this);
     if (main() != this) return;
     engine::SceneInstance<AudioAssistant>::Reset();
     // The table points into this instance's clip arrays.

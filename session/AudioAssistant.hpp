@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "board/BoardSounds.hpp"
 #include "platform/Audio.hpp"
 #include "platform/Component.hpp"
 #include "platform/SceneInstance.hpp"
@@ -17,7 +18,7 @@ class Preferences;
 // current mix window is not played again, so a cascade that clears twenty
 // pieces in one frame makes one crush sound, not twenty. The mute switch
 // silences the music only and is kept in the preference store under "Mute".
-class AudioAssistant : public engine::Component {
+class AudioAssistant : public engine::Component, public BoardSounds {
 public:
     // The scene's instance on this thread (platform/SceneInstance.hpp).
     static AudioAssistant* main() { return engine::SceneInstance<AudioAssistant>::get(); }
@@ -44,6 +45,7 @@ public:
     // Plays one effect by name; unknown names, names already in the window and
     // effects without clips are ignored, as is any call without an AudioAssistant.
     static void Shot(std::string_view clip);
+    void PlayShot(std::string_view clip) override { Shot(clip); }
     // "Menu" or "Field"; any other name fades the music out and stops it.
     void PlayMusic(std::string_view track);
     // Fades the current clip out (about 1 s of real time) and `to` in (another second).

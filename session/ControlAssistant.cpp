@@ -97,7 +97,7 @@ void ControlAssistant::Press(const engine::Vector2& at) {
 void ControlAssistant::Drag(const engine::Vector2& at, int screenHeight) {
     Chip* chip = pressedChip.get();
     if (!chip) return;
-    if (!chip->parentSlot || chip->destroing) {
+    if (!chip->parentSlot || chip->destroing()) {
         pressedChip = nullptr;
         return;
     }
@@ -137,7 +137,7 @@ void ControlAssistant::MouseHandler(const engine::Input& input) {
 void ControlAssistant::Lean() {
     Chip* chip = pressedChip.get();
     const float dragged = glm::length(dragOffset_);
-    if (!chip || dragged == 0 || chip->destroing || chip->move() || chip->impulse != engine::Vector3(0.0f)) return;
+    if (!chip || dragged == 0 || chip->destroing() || chip->move() || chip->impulse() != engine::Vector3(0.0f)) return;
     const SlotForChip* holder = chip->parentSlot.get();
     const engine::Camera* camera = ControlCamera();
     const float cell = CellPixels();

@@ -1,7 +1,7 @@
 #include "session/GamePauseObject.hpp"
 
-#include "menus/UIServer.hpp"
 #include "platform/Scene.hpp"
+#include "session/PlayMenus.hpp"
 
 thread_local int GamePauseObject::activeObjectsCount = 0;
 
@@ -25,5 +25,5 @@ void GamePauseObject::OnDisable() {
 }
 
 void GamePauseObject::PauseUpdate() {
-    if (UIServer::main()) UIServer::main()->SetPause(activeObjectsCount == 0);
+    PlayMenus::Get().SetPause(activeObjectsCount == 0);
 }

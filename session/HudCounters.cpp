@@ -6,7 +6,7 @@
 
 #include "board/LevelProfile.hpp"
 #include "pieces/Block.hpp"
-#include "pieces/Jelly.hpp"
+#include "board/Jelly.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Scene.hpp"
 #include "platform/Time.hpp"
@@ -75,26 +75,26 @@ void MoveCounter::OnCreate() { hud::Own(*this, label); }
 
 void MoveCounter::OnUpdate() {
     if (const SessionAssistant* session = SessionAssistant::main())
-        Show(label, *this, std::to_string(session->movesCount));
+        Show(label, *this, std::to_string(session->movesCount()));
 }
 
 void SugarCounter::OnCreate() { hud::Own(*this, label); }
 
 void SugarCounter::OnUpdate() {
     if (const SessionAssistant* session = SessionAssistant::main())
-        Show(label, *this, std::to_string(session->targetSugarDropsCount));
+        Show(label, *this, std::to_string(session->targetSugarDropsCount()));
 }
 
 void ScoreCounter::OnCreate() { hud::Own(*this, label); }
 
 void ScoreCounter::OnEnable() {
-    if (const SessionAssistant* session = SessionAssistant::main()) current = session->score;
+    if (const SessionAssistant* session = SessionAssistant::main()) current = session->score();
 }
 
 void ScoreCounter::OnUpdate() {
     const SessionAssistant* session = SessionAssistant::main();
     if (!session) return;
-    target = session->score;
+    target = session->score();
     current = static_cast<int>(hud::CountToward(static_cast<float>(current), static_cast<float>(target),
                                                 updateSpeed * time().deltaTime()));
     Show(label, *this, std::to_string(current));

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "menus/Shop.hpp"
 #include "session/HudShared.hpp"
+#include "session/PlayMenus.hpp"
 #include "session/SessionAssistant.hpp"
 
 namespace {
@@ -64,7 +64,7 @@ void ItemMask::OnEnable() { Refresh(); }
 
 void ItemMask::Refresh() {
     // Without a shop nothing is owned.
-    const int n = Shop::Main ? Shop::Main->GetItem(itemID) : 0;
+    const int n = PlayMenus::Get().GetItem(itemID);
     SetVisible(Compare(n, mustBe, value));
 }
 
@@ -88,7 +88,7 @@ void ColorTargetBar::OnUpdate() {
     const SessionAssistant* session = SessionAssistant::main();
     if (!active || !session) return;
     for (size_t i = 0; i < items.size(); ++i) {
-        z = session->countOfEachTargetCount[i];
+        z = session->countOfEachTargetCount()[i];
         if (engine::Text* counter = counters[i].get()) counter->text = std::to_string(z);
         if (engine::GameObject* item = items[i].get()) item->SetActive(z > 0);
     }

@@ -2,6 +2,7 @@
 #include <array>
 #include <vector>
 
+#include "board/Colours.hpp"
 #include "board/LevelProfile.hpp"
 #include "platform/Component.hpp"
 #include "platform/GameObject.hpp"
@@ -69,8 +70,8 @@ protected:
 // the same object it runs only on levels of the mask's goals.
 class ColorTargetBar : public engine::Component {
 public:
-    std::array<engine::Ref<engine::GameObject>, 6> items;
-    std::array<engine::Ref<engine::Text>, 6> counters;
+    std::array<engine::Ref<engine::GameObject>, kColourCount> items;
+    std::array<engine::Ref<engine::Text>, kColourCount> counters;
     engine::Ref<ModeMask> modeMask;
     int z = 0;  // the last count shown
     bool active = true;

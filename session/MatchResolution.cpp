@@ -53,15 +53,15 @@ int ResolveSolution(FieldAssistant& board, const Solution& solution) {
 
     int bx = -1, by = -1, best = -1, removed = 0;
     auto clear = [&](Slot& cell, Chip& chip) {
-        if (chip.movementID > best) {
+        if (chip.movementID() > best) {
             bx = cell.x;
             by = cell.y;
-            best = chip.movementID;
+            best = chip.movementID();
         }
         chip.SetScore(weight);
         if (!cell.GetBlock()) board.BlockCrush(cell.x, cell.y, true);
         chip.DestroyChip();
-        if (chip.destroing) ++removed;
+        if (chip.destroing()) ++removed;
         board.JellyCrush(cell.x, cell.y);
     };
     // One walk away from the centre; it stops at a hole, an empty cell, another colour or a piece that cannot match.

@@ -61,7 +61,7 @@ public:
                     cell.potential = chip->GetPotencial();
                     // Chip::IsMatcheble on a board at rest; while pieces travel no
                     // trial swap matches, so what it would say then is never asked.
-                    cell.matchable = chip->id >= 0 && !chip->destroing;
+                    cell.matchable = chip->id >= 0 && !chip->destroing();
                 }
             }
     }

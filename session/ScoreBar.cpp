@@ -26,14 +26,14 @@ int StarScore(const LevelProfile& level, StarType star) {
 void ScoreBar::OnCreate() { hud::Own(*this, slider); }
 
 void ScoreBar::OnEnable() {
-    if (const SessionAssistant* session = SessionAssistant::main()) current = static_cast<float>(session->score);
+    if (const SessionAssistant* session = SessionAssistant::main()) current = static_cast<float>(session->score());
     if (const LevelProfile* level = LevelProfile::main()) max = level->thirdStarScore;
 }
 
 void ScoreBar::OnUpdate() {
     const SessionAssistant* session = SessionAssistant::main();
     if (!session) return;
-    target = static_cast<float>(session->score);
+    target = static_cast<float>(session->score());
     current = hud::CountToward(current, target, time().deltaTime() / 3.0f);
     // Without a third-star score there is no scale to fill against; the bar stays empty.
     if (engine::Slider* s = hud::Own(*this, slider)) s->SetValue(max > 0 ? current / static_cast<float>(max) : 0.0f);
@@ -82,7 +82,7 @@ void ScoreStar::OnUpdate() {
         // than the score, unmet) shows none.
         const bool over = session->limitationRoutineIsOver || session->targetRoutineIsOver;
         if (over && !session->reachedTheTarget) return;
-        value = session->score;
+        value = session->score();
     } else {
         value = hud::BestScore(level->level);
     }

@@ -5,26 +5,19 @@
 
 #include "board/FieldAssistant.hpp"
 #include "board/LevelProfile.hpp"
-#include "menus/CPanel.hpp"
-#include "menus/LevelButton.hpp"
-#include "menus/Shop.hpp"
-#include "menus/UIServer.hpp"
 #include "platform/DebugPanel.hpp"
 #include "platform/Scene.hpp"
 #include "session/AnimationAssistant.hpp"
 #include "session/AudioAssistant.hpp"
 #include "session/FieldCamera.hpp"
 #include "session/MatchResolution.hpp"
-
-thread_local int SessionAssistant::scoreC = 10;
+#include "session/PlayMenus.hpp"
 
 namespace {
 const bool kRegistered = (engine::Scene::AddStaticReset([] { engine::SceneInstance<SessionAssistant>::Reset(); }), true);
 
-void ShowPage(const char* page) {
-    if (UIServer::main()) UIServer::main()->ShowPage(page);
-}
-bool PanelClipRunning() { return CPanel::uiAnimation > 0; }
+void ShowPage(const char* page) { PlayMenus::Get().ShowPage(page); }
+bool PanelClipRunning() { return PlayMenus::Get().PanelClipRunning(); }
 }  // namespace
 
 void SessionAssistant::OnStart() {
@@ -41,15 +34,15 @@ void SessionAssistant::StartSession(FieldTarget sessionType, Limitation limitati
     bonusSkipped_ = false;
     if (AudioAssistant::main()) AudioAssistant::main()->PlayMusic("Field");
     switch (limitationType) {
-        case Limitation::Time: StartRoutine(TimeLimitation()); break;
-        case Limitation::Moves: StartRoutine(MovesLimitation()); break;
+        case Limitation::Time: limitRoutine_ = StartRoutine(TimeLimitation()); break;
+        case Limitation::Moves: limitRoutine_ = StartRoutine(MovesLimitation()); break;
     }
     switch (sessionType) {
-        case FieldTarget::Score: StartRoutine(ScoreSession()); break;
-        case FieldTarget::Jelly: StartRoutine(JellySession()); break;
-        case FieldTarget::Block: StartRoutine(BlockSession()); break;
-        case FieldTarget::Color: StartRoutine(ColorSession()); break;
-        case FieldTarget::SugarDrop: StartRoutine(SugarDropSession()); break;
+        case FieldTarget::Score: goalRoutine_ = StartRoutine(ScoreSession()); break;
+        case FieldTarget::Jelly: goalRoutine_ = StartRoutine(JellySession()); break;
+        case FieldTarget::Block: goalRoutine_ = StartRoutine(BlockSession()); break;
+        case FieldTarget::Color: goalRoutine_ = StartRoutine(ColorSession()); break;
+        case FieldTarget::SugarDrop: goalRoutine_ = StartRoutine(SugarDropSession()); break;
     }
     StartRoutine(BaseSession());
     StartRoutine(ShowingHintRoutine());
@@ -59,15 +52,15 @@ void SessionAssistant::StartSession(FieldTarget sessionType, Limitation limitati
 }
 
 bool SessionAssistant::TakeExtra(int item) {
-    Shop* shop = Shop::Main;
-    if (!isPlaying || !shop || shop->GetItem(item) <= 0) return false;
-    shop->TakeItem(item);
+    PlayMenus& shop = PlayMenus::Get();
+    if (!isPlaying || !shop.HasShop() || shop.GetItem(item) <= 0) return false;
+    shop.TakeItem(item);
     return true;
 }
 
 void SessionAssistant::AddExtraMoves() {
     if (!TakeExtra(1)) return;
-    movesCount += 5;
+    AddMoves(5);
     Continue();
 }
 
@@ -96,18 +89,18 @@ void SessionAssistant::EndPlay() {
 // first: its routines would otherwise run on and end the next play for it.
 void SessionAssistant::RestartLevel() {
     if (PanelClipRunning() || !LevelProfile::main()) return;
-    auto it = LevelButton::all.find(LevelProfile::main()->level);
-    if (it == LevelButton::all.end()) return;
+    const int level = LevelProfile::main()->level;
+    if (!PlayMenus::Get().HasLevel(level)) return;
     EndPlay();
-    it->second->LoadLevel();
+    PlayMenus::Get().LoadLevel(level);
 }
 
 void SessionAssistant::PlayNextLevel() {
     if (PanelClipRunning() || !LevelProfile::main()) return;
-    auto it = LevelButton::all.find(LevelProfile::main()->level + 1);
-    if (it == LevelButton::all.end()) return;
+    const int level = LevelProfile::main()->level + 1;
+    if (!PlayMenus::Get().HasLevel(level)) return;
     EndPlay();
-    it->second->LoadLevel();
+    PlayMenus::Get().LoadLevel(level);
 }
 
 void SessionAssistant::Quit() {
@@ -119,7 +112,7 @@ void SessionAssistant::Quit() {
 engine::Routine SessionAssistant::QuitCoroutine() {
     isPlaying = false;
     wait = false;
-    if (UIServer::main()) UIServer::main()->HideAll();
+    PlayMenus::Get().HideAll();
     if (FieldCamera::main()) co_await FieldCamera::main()->HideFieldRoutine();
     if (FieldAssistant::main()) FieldAssistant::main()->RemoveField();
     ShowPage("LevelList");
@@ -129,19 +122,27 @@ engine::Routine SessionAssistant::QuitCoroutine() {
 engine::Routine SessionAssistant::MovesLimitation() { return limit_.Moves(); }
 engine::Routine SessionAssistant::TimeLimitation() { return limit_.Time(); }
 
-void SessionAssistant::OnCreate() { engine::SceneInstance<SessionAssistant>::Claim(this); }
+void SessionAssistant::OnCreate() {
+    engine::SceneInstance<SessionAssistant>::Claim(this);
+    SessionState::Claim(this);
+    BoardHost::Claim(this);
+    BoardBusy::Claim(&busy_);
+}
 
 void SessionAssistant::OnUpdate() {
-    engine::DebugPanel::Log("Animate", "Session", animate_);
-    engine::DebugPanel::Log("Matching", "Session", matching_);
-    engine::DebugPanel::Log("Gravity", "Session", gravity_);
-    engine::DebugPanel::Log("Sugar Task", "Session", creatingSugarTask);
+    engine::DebugPanel::Log("Animate", "Session", animate());
+    engine::DebugPanel::Log("Matching", "Session", matching());
+    engine::DebugPanel::Log("Gravity", "Session", gravity());
+    engine::DebugPanel::Log("Sugar Task", "Session", creatingSugarTask());
     engine::DebugPanel::Log("Last Movement ID", "Session", lastMovementId);
     engine::DebugPanel::Log("Event count", "Session", eventCount);
 }
 
 void SessionAssistant::OnDestroy() {
     engine::SceneInstance<SessionAssistant>::Release(this);
+    SessionState::Release(this);
+    BoardHost::Release(this);
+    BoardBusy::Release(&busy_);
 }
 
 void SessionAssistant::Reset() {
@@ -151,11 +152,13 @@ void SessionAssistant::Reset() {
     const LevelProfile& level = LevelProfile::main() ? *LevelProfile::main() : defaults;
     // The swap and teleport routines move pieces of the board being replaced.
     if (AnimationAssistant::main()) AnimationAssistant::main()->EndBoardRoutines();
-    s.animate_ = 0;
-    s.gravity_ = 0;
-    s.matching_ = 0;
+    s.busy_.Reset();
     s.Restart(level);
-    ++s.generation_;
+}
+
+void SessionAssistant::BoardBuilt() {
+    SetEnabled(true);
+    EventCounter();
 }
 
 
@@ -175,4 +178,6 @@ void SessionAssistant::ShuffleEnded(ShuffleResult result) {
     if (result != ShuffleResult::Hopeless) return;
     outOfLimit = true;
     limitationRoutineIsOver = true;
+    // The limit ends here, as if spent, so the level end that awaits it goes on.
+    StopRoutine(limitRoutine_);
 }

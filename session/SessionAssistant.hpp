@@ -3,15 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "board/BoardHost.hpp"
+#include "board/BusyHold.hpp"
 #include "board/LevelProfile.hpp"
+#include "board/SessionState.hpp"
 #include "board/Solution.hpp"
 #include "platform/Component.hpp"
 #include "platform/Routine.hpp"
 #include "platform/SceneInstance.hpp"
 #include "platform/WaitFor.hpp"
-#include "session/BusyHold.hpp"
+#include "session/SessionGoals.hpp"
 #include "session/SessionLimit.hpp"
-#include "session/SessionState.hpp"
 #include "session/Shuffle.hpp"
 
 class Chip;
@@ -20,30 +22,26 @@ class Chip;
 // facade of the session. Its state (SessionState) is read by the HUD, the
 // pieces and the runner; the limit, the goals, the match loop and the move
 // search live in their own files. One per scene, reached through `main()`.
-class SessionAssistant : public engine::Component, public SessionState {
+class SessionAssistant : public engine::Component, public SessionState, public BoardHost {
 public:
     // The scene's instance on this thread (platform/SceneInstance.hpp).
     static SessionAssistant* main() { return engine::SceneInstance<SessionAssistant>::get(); }
-    static thread_local int scoreC;
-
     // Puts `main()` into the starting state of LevelProfile::main(). The board's
     // routines of the swap animator end, and holds raised before it no longer count.
     static void Reset();
 
-    // The busy counters; they change only through BusyHold.
-    int animate() const { return animate_; }
-    int matching() const { return matching_; }
-    int gravity() const { return gravity_; }
+    // The board's busy counters (board/BusyHold.hpp), held here; they change only through BusyHold.
+    const BoardBusy& busy() const { return busy_; }
+    int animate() const { return busy_.animate(); }
+    int matching() const { return busy_.matching(); }
+    int gravity() const { return busy_.gravity(); }
 
-    bool CanIAnimate() const { return gravity_ == 0 && matching_ == 0; }
-    bool CanIMatch() const { return animate_ == 0 && gravity_ == 0; }
-    // Once anything travels, travelling goes on even while swaps or matches run.
-    bool CanIGravity() const { return (animate_ != 0 || matching_ != 0) ? gravity_ > 0 : true; }
-    bool CanIWait() const { return animate_ == 0 && matching_ == 0 && gravity_ == 0; }
+    bool CanIAnimate() const { return busy_.CanIAnimate(); }
+    bool CanIMatch() const { return busy_.CanIMatch(); }
+    bool CanIGravity() const { return busy_.CanIGravity(); }
+    bool CanIWait() const { return busy_.CanIWait(); }
 
-    int GetMovementID() { return ++lastMovementId; }
-    int GetMovesCount() const { return movesCount; }
-    void EventCounter() { ++eventCount; }
+    int GetMovesCount() const { return movesCount(); }
     void AddSolution(const Solution& s) { solutions_.push_back(s); }
     const std::vector<Solution>& solutions() const { return solutions_; }
 
@@ -65,13 +63,17 @@ public:
     // The level number and limit this session was started with: saved progress
     // goes to the level that was played, whatever the map has chosen since.
     int sessionLevel() const { return sessionLevel_; }
+    // The limit's and the goal's routines of this play; the level ends when the first of them does.
+    const engine::RoutineHandle& limitRoutine() const { return limitRoutine_; }
+    const engine::RoutineHandle& goalRoutine() const { return goalRoutine_; }
 
     // ---- Goals and the end of a level ----
-    engine::Routine ScoreSession();
-    engine::Routine JellySession();
-    engine::Routine BlockSession();
-    engine::Routine ColorSession();
-    engine::Routine SugarDropSession();
+    // The goal routines (session/SessionGoals.hpp).
+    engine::Routine ScoreSession() { return goals_.ScoreGoal(); }
+    engine::Routine JellySession() { return goals_.JellyGoal(); }
+    engine::Routine BlockSession() { return goals_.BlockGoal(); }
+    engine::Routine ColorSession() { return goals_.ColorGoal(); }
+    engine::Routine SugarDropSession() { return goals_.SugarDropGoal(); }
     engine::Routine BaseSession();
     // The win bonus: under the "Bonus!" banner the moves (or whole seconds) left
     // become bombs in waves of six that go off together, each wave on a board
@@ -92,7 +94,7 @@ public:
     std::vector<Chip*> FindPowerups() const;
     // Whether the level's goal holds right now, as its goal routine will find
     // at its next look.
-    bool GoalMet() const;
+    bool GoalMet() const { return goals_.Met(sessionTarget_); }
     void ShowWinPopup();
     void ShowLosePopup();
     engine::Routine IllnessRoutine();
@@ -114,6 +116,10 @@ public:
     // returns how many pieces went.
     int MatchSolution(const Solution& solution);
 
+    // The board builder's questions (board/BoardHost.hpp).
+    void NewBoard() override { Reset(); }
+    void BoardBuilt() override;
+
 protected:
     void OnCreate() override;
     void OnStart() override;
@@ -121,23 +127,12 @@ protected:
     void OnDestroy() override;
 
 private:
-    friend class BusyHold;
-    int& Counter(Busy which) {
-        switch (which) {
-            case Busy::Animate: return animate_;
-            case Busy::Matching: return matching_;
-            case Busy::Gravity: break;
-        }
-        return gravity_;
-    }
-
     // Ends once the board has been at rest for more than that many seconds of real time.
     engine::Wait::ConditionWait WaitForRest(double seconds) {
         return engine::WaitFor([this] { return CanIWait(); }, seconds);
     }
     // Ends a live session at once: its routines, its board and the camera's view of it.
     void EndPlay();
-    engine::Routine JellyOrBlockSession(bool jelly);
     // Takes one of the shop's item for an extra, while the level is played and the item is in stock.
     bool TakeExtra(int item);
     // Ends once the board has rested that long, the bonus is skipped, or `limit` seconds have passed.
@@ -150,10 +145,9 @@ private:
     bool bonusSkipped_ = false;
     // The moves or seconds left and the offer of more (session/SessionLimit.hpp).
     SessionLimit limit_{*this};
-
-    int animate_ = 0;
-    int matching_ = 0;
-    int gravity_ = 0;
-    // Each Reset starts a new board; holds raised for an older one give nothing back.
-    int generation_ = 0;
+    // The goal's routines (session/SessionGoals.hpp).
+    SessionGoals goals_{*this};
+    engine::RoutineHandle limitRoutine_;
+    engine::RoutineHandle goalRoutine_;
+    BoardBusy busy_;
 };

@@ -4,14 +4,14 @@
 
 #include <cmath>
 
-#include "menus/UIServer.hpp"
 #include "platform/Time.hpp"
 #include "platform/WaitFor.hpp"
+#include "session/PlayMenus.hpp"
 #include "session/SessionAssistant.hpp"
 
 namespace {
 void ShowPage(const char* page) {
-    if (UIServer::main()) UIServer::main()->ShowPage(page);
+    PlayMenus::Get().ShowPage(page);
 }
 // Ends once the board has been at rest for more than that many seconds of real time.
 engine::Wait::ConditionWait RestOf(const SessionAssistant& session, double seconds) {
@@ -44,7 +44,8 @@ engine::Routine SessionLimit::OfferMore(std::string page) {
         co_await engine::Wait::NextFrame();
         if (s.wait && clock.timePrecise() - shownAt >= 0.5) {
             shownAt = clock.timePrecise();
-            if (UIServer::main() && UIServer::main()->currentPage != page) UIServer::main()->ShowPage(page);
+            PlayMenus& menus = PlayMenus::Get();
+            if (menus.HasPages() && !menus.PageShown(page)) menus.ShowPage(page);
         }
     }
     // An answer that bought nothing is a "No, thanks": the limit routine ends the level now.
@@ -54,12 +55,12 @@ engine::Routine SessionLimit::OfferMore(std::string page) {
 engine::Routine SessionLimit::Moves() {
     SessionAssistant& s = session_;
     s.outOfLimit = false;
-    while (s.movesCount > 0 && !s.limitationRoutineIsOver) {
+    while (s.movesCount() > 0 && !s.limitationRoutineIsOver) {
         co_await engine::Wait::Seconds(0.1);
-        if (s.movesCount <= 0) co_await OfferMore("NoMoreMoves");
+        if (s.movesCount() <= 0) co_await OfferMore("NoMoreMoves");
     }
     // A declined offer was made on a board at rest: the level ends without another wait.
-    co_await RestOf(s, offerDeclined_ && s.movesCount <= 0 ? 0.0 : 1.0);
+    co_await RestOf(s, offerDeclined_ && s.movesCount() <= 0 ? 0.0 : 1.0);
     s.outOfLimit = true;
     s.limitationRoutineIsOver = true;
 }

@@ -18,7 +18,7 @@
 #include "platform/Transform.hpp"
 #include "platform/WaitFor.hpp"
 #include "session/AnimationAssistant.hpp"
-#include "session/BusyHold.hpp"
+#include "board/BusyHold.hpp"
 #include "session/MoveSearch.hpp"
 #include "session/SessionAssistant.hpp"
 

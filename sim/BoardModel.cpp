@@ -10,7 +10,7 @@
 #include "board/Slot.hpp"
 #include "pieces/Block.hpp"
 #include "pieces/Branch.hpp"
-#include "pieces/Jelly.hpp"
+#include "board/Jelly.hpp"
 #include "pieces/StoneChip.hpp"
 #include "pieces/Weed.hpp"
 #include "session/SessionAssistant.hpp"
@@ -58,8 +58,8 @@ BoardModel BoardModel::FromBoard(const FieldAssistant& board) {
                 }
             }
             const Chip* chip = slot->GetChip();
-            if (!chip || chip->destroing) continue;
-            c.stamp = chip->movementID;
+            if (!chip || chip->destroing()) continue;
+            c.stamp = chip->movementID();
             c.origin = x + y * m.width_;
             c.colour = chip->id;
             if (chip->chipType == "SugarChip") {

@@ -7,7 +7,7 @@
 #include "board/LevelProfile.hpp"
 #include "board/Slot.hpp"
 #include "pieces/Block.hpp"
-#include "pieces/Jelly.hpp"
+#include "board/Jelly.hpp"
 #include "platform/Scene.hpp"
 #include "session/Move.hpp"
 #include "session/SessionAssistant.hpp"
@@ -80,7 +80,7 @@ double GoalValue(const BoardModel::Outcome& o) {
         case FieldTarget::Block: value += o.obstacleHits * 100.0; break;
         case FieldTarget::Color:
             for (size_t c = 0; c < 6; ++c)
-                value += 100.0 * std::min(o.coloursCleared[c], std::max(0, session->countOfEachTargetCount[c]));
+                value += 100.0 * std::min(o.coloursCleared[c], std::max(0, session->countOfEachTargetCount()[c]));
             break;
         case FieldTarget::SugarDrop: value += o.sugarOut * 1000.0 + o.sugarDrop * 100.0; break;
     }
@@ -99,7 +99,7 @@ double GoalProgress() {
         return sum;
     };
     switch (level->target) {
-        case FieldTarget::Score: return share(session->score, level->firstStarScore);
+        case FieldTarget::Score: return share(session->score(), level->firstStarScore);
         case FieldTarget::Jelly: {
             const int total = profileSum([&](int x, int y) { return std::max(0, level->GetJelly(x, y)); });
             return share(total - JellyLeft(), total);
@@ -115,12 +115,12 @@ double GoalProgress() {
             int total = 0, left = 0;
             for (size_t c = 0; c < 6; ++c) {
                 total += std::max(0, level->countOfEachTargetCount[c]);
-                left += std::max(0, session->countOfEachTargetCount[c]);
+                left += std::max(0, session->countOfEachTargetCount()[c]);
             }
             return share(total - left, total);
         }
         case FieldTarget::SugarDrop:
-            return share(level->targetSugarDropsCount - session->targetSugarDropsCount, level->targetSugarDropsCount);
+            return share(level->targetSugarDropsCount - session->targetSugarDropsCount(), level->targetSugarDropsCount);
     }
     return 0;
 }

@@ -10,9 +10,9 @@
 #include "menus/Shop.hpp"
 #include "menus/UIServer.hpp"
 #include "pieces/Block.hpp"
-#include "pieces/Boosters.hpp"
+#include "menus/Boosters.hpp"
 #include "pieces/Branch.hpp"
-#include "pieces/Jelly.hpp"
+#include "board/Jelly.hpp"
 #include "pieces/Weed.hpp"
 #include "session/AnimationAssistant.hpp"
 #include "session/SessionAssistant.hpp"
@@ -55,9 +55,9 @@ ordered_json CellJson(const Slot& cell, const Field& field) {
 void DescribePlay(nlohmann::ordered_json& state) {
     if (const SessionAssistant* s = SessionAssistant::main()) {
         ordered_json& j = state["session"];
-        j["movesCount"] = s->movesCount;
+        j["movesCount"] = s->movesCount();
         j["timeLeft"] = s->timeLeft;
-        j["score"] = s->score;
+        j["score"] = s->score();
         j["eventCount"] = s->eventCount;
         j["swapEvent"] = s->swapEvent;
         j["animate"] = s->animate();
@@ -69,8 +69,8 @@ void DescribePlay(nlohmann::ordered_json& state) {
         j["targetRoutineIsOver"] = s->targetRoutineIsOver;
         j["limitationRoutineIsOver"] = s->limitationRoutineIsOver;
         j["wait"] = s->wait;
-        j["countOfEachTargetCount"] = s->countOfEachTargetCount;
-        j["colorMask"] = s->colorMask;
+        j["countOfEachTargetCount"] = s->countOfEachTargetCount();
+        j["colorMask"] = s->colorMask();
     }
     ordered_json cells = ordered_json::array();
     if (const FieldAssistant* board = FieldAssistant::main(); board && board->field && board->slotFolder) {
@@ -86,7 +86,7 @@ void DescribePlay(nlohmann::ordered_json& state) {
         for (const Item& item : shop->NumberItem) stock.push_back(item.CurrentNumber);
         state["shop"] = {{"balance", shop->YoutCurrentCoin}, {"play", shop->YourCoin}, {"stock", stock}};
     }
-    state["boosters"] = {{"forceSwap", AnimationAssistant::main() && AnimationAssistant::main()->forceSwap},
+    state["boosters"] = {{"forceSwap", AnimationAssistant::main() && AnimationAssistant::main()->forceSwap()},
                          {"freeBombsBusy", BoosterFreeBombs::busy},
                          {"shakeBusy", BoosterShake::busy}};
 }

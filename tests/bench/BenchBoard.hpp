@@ -65,7 +65,7 @@ public:
         for (SlotForChip* h : holders) {
             if (Chip* c = h->GetChip()) {
                 c->ParentRemove();
-                c->destroing = true;
+                c->BeginDestroy();
                 scene.Destroy(&c->gameObject());
             }
         }

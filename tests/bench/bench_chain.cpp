@@ -28,7 +28,7 @@ void BM_BombChainToRest(benchmark::State& state) {
         double iteration = 0;
 
         field.GetSlot(0, 0)->GetChip()->DestroyChip();
-        const int scoreBefore = SessionAssistant::main()->score;
+        const int scoreBefore = SessionAssistant::main()->score();
         for (int quiet = 0, frame = 0; frame < 60 * 120 && quiet <= 6; ++frame) {
             const auto t0 = std::chrono::steady_clock::now();
             board.scene.RunFrame(board.backend);
@@ -40,7 +40,7 @@ void BM_BombChainToRest(benchmark::State& state) {
             quiet = SessionAssistant::main()->CanIWait() ? quiet + 1 : 0;
         }
         state.SetIterationTime(iteration);
-        points += SessionAssistant::main()->score - scoreBefore;
+        points += SessionAssistant::main()->score() - scoreBefore;
     }
     state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
     state.counters["avg_frame_us"] = wall / static_cast<double>(frames) * 1e6;

@@ -4,7 +4,7 @@
 
 #include "board/SlotGravity.hpp"
 #include "pieces/Branch.hpp"
-#include "pieces/ScoreBubble.hpp"
+#include "board/ScoreBubble.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Animation.hpp"
 #include "platform/Renderers.hpp"
@@ -52,7 +52,7 @@ TEST_F(Chips, FirstChipsFlyInFromAboveTheBoardAndSettle) {
         EXPECT_TRUE(engine::SamePosition(c->transform().position(), c->parentSlot->transform().position()));
         EXPECT_FALSE(c->move());
         EXPECT_EQ(c->velocity, 0);
-        stamps.insert(c->movementID);
+        stamps.insert(c->movementID());
     }
     EXPECT_EQ(stamps.size(), 16u) << "each landing takes its own movement number";
     // Landings within one 0.05 s window sound once.
@@ -94,7 +94,7 @@ TEST_F(Chips, FallsThroughEmptyCellsWithoutStoppingAndLandsOnce) {
     EXPECT_GE(slowest, 1.0f);
     EXPECT_EQ(ChipAt(0, 0), &c);
     EXPECT_EQ(audio().CountOf("ChipHit"), 1u);
-    EXPECT_EQ(c.movementID, 1);
+    EXPECT_EQ(c.movementID(), 1);
     EXPECT_EQ(session().gravity(), 0);
 }
 
@@ -136,9 +136,9 @@ TEST_F(Chips, MatchabilityWhileTheBoardMoves) {
     ASSERT_TRUE(travelling.move());
     EXPECT_FALSE(travelling.IsMatcheble());
     ASSERT_TRUE(RunUntilRest());
-    ChipAt(0, 2)->destroing = true;
+    ChipAt(0, 2)->BeginDestroy();
     EXPECT_FALSE(ChipAt(0, 2)->IsMatcheble());
-    ChipAt(0, 2)->destroing = false;
+    ChipAt(0, 2)->CancelDestroy();
 }
 
 TEST_F(Chips, PlainDestructionHoldsMatchingThenEmptiesTheCellAndFliesOff) {
@@ -148,8 +148,8 @@ TEST_F(Chips, PlainDestructionHoldsMatchingThenEmptiesTheCellAndFliesOff) {
     const int id = c.id;
     c.DestroyChip();
     c.DestroyChip();  // a second call is ignored
-    EXPECT_TRUE(c.destroing);
-    EXPECT_EQ(session().countOfEachTargetCount[static_cast<size_t>(id)], -1);
+    EXPECT_TRUE(c.destroing());
+    EXPECT_EQ(session().countOfEachTargetCount()[static_cast<size_t>(id)], -1);
     EXPECT_EQ(session().matching(), 1);
     EXPECT_EQ(audio().CountOf("ChipCrush"), 1u);
     RunSeconds(0.1);
@@ -170,7 +170,7 @@ TEST_F(Chips, ABranchTakesTheHitForItsChip) {
     EXPECT_FALSE(SlotAt(1, 1)->slotGravity->enabled());
     session().EventCounter();
     caged.DestroyChip();
-    EXPECT_FALSE(caged.destroing);
+    EXPECT_FALSE(caged.destroing());
     RunFrame();
     EXPECT_EQ(scene().Find("Branch_1x1"), nullptr);
     EXPECT_EQ(ChipAt(1, 1), &caged);
@@ -184,19 +184,19 @@ TEST_F(Chips, SugarIgnoresDestructionUntilItIsReleased) {
     Chip& sugar = *board().GetSugarChip(0, 0, SlotAt(0, 0)->transform().position());
     EXPECT_EQ(sugar.chipType, "SugarChip");
     sugar.DestroyChip();
-    EXPECT_FALSE(sugar.destroing);
+    EXPECT_FALSE(sugar.destroing());
     sugar.destroyable = true;
     sugar.DestroyChip();
-    EXPECT_TRUE(sugar.destroing);
+    EXPECT_TRUE(sugar.destroing());
 }
 
 TEST_F(Chips, ScoreAndSilentHiding) {
     BuildPattern(3, 3);
     Chip& red = PlaceNew(0, 0, 0);
     red.SetScore(1);
-    EXPECT_EQ(session().score, 10);
+    EXPECT_EQ(session().score(), 10);
     red.SetScore(1.26f);
-    EXPECT_EQ(session().score, 23) << "rounded to the nearest point";
+    EXPECT_EQ(session().score(), 23) << "rounded to the nearest point";
     engine::GameObject* bubble = scene().Find("ScoreBubble");
     ASSERT_NE(bubble, nullptr);
     RunFrame();  // the label is written on the bubble's first frame
@@ -205,12 +205,12 @@ TEST_F(Chips, ScoreAndSilentHiding) {
     RemoveChip(1, 0);
     Chip& stone = *board().GetNewStone(1, 0, SlotAt(1, 0)->transform().position());
     stone.SetScore(1);
-    EXPECT_EQ(session().score, 23);
+    EXPECT_EQ(session().score(), 23);
 
     Chip& blue = PlaceNew(2, 0, 2);
     engine::Ref<Chip> blueRef(blue);
     blue.HideChip();
-    EXPECT_EQ(session().countOfEachTargetCount[2], -1);
+    EXPECT_EQ(session().countOfEachTargetCount()[2], -1);
     EXPECT_EQ(ChipAt(2, 0), nullptr);
     EXPECT_EQ(audio().CountOf("ChipCrush"), 0u);
     RunFrame();
@@ -229,7 +229,7 @@ TEST_F(Chips, SwapOnlyWhilePlayingAndSwingsBackWithoutAMatch) {
     a.Swap(Side::Bottom);  // the board's edge
     EXPECT_EQ(session().animate(), 0);
 
-    const int moves = session().movesCount;
+    const int moves = session().movesCount();
     a.Swap(Side::Right);
     EXPECT_EQ(session().animate(), 1);
     EXPECT_TRUE(AnimationAssistant::main()->swaping);
@@ -238,7 +238,7 @@ TEST_F(Chips, SwapOnlyWhilePlayingAndSwingsBackWithoutAMatch) {
     EXPECT_EQ(ChipAt(0, 0), &a);
     EXPECT_EQ(ChipAt(1, 0), &b);
     EXPECT_TRUE(engine::SamePosition(a.transform().position(), SlotAt(0, 0)->transform().position()));
-    EXPECT_EQ(session().movesCount, moves) << "a swap without a match costs no move";
+    EXPECT_EQ(session().movesCount(), moves) << "a swap without a match costs no move";
     EXPECT_EQ(session().eventCount, 2);
     EXPECT_FALSE(session().firstChipGeneration);
     EXPECT_EQ(audio().CountOf("SwapFailed"), 1u);
@@ -247,7 +247,7 @@ TEST_F(Chips, SwapOnlyWhilePlayingAndSwingsBackWithoutAMatch) {
 TEST_F(Chips, AWobbleHoldsGravityUntilThePieceSettlesOnItsCell) {
     BuildPattern(3, 3);
     Chip& c = *ChipAt(1, 1);
-    c.impulse = {3, 1, 0};
+    c.Push({3, 1, 0});
     RunFrame();
     EXPECT_EQ(session().gravity(), 1);
     EXPECT_TRUE(c.move());
@@ -255,7 +255,7 @@ TEST_F(Chips, AWobbleHoldsGravityUntilThePieceSettlesOnItsCell) {
     const size_t hits = audio().CountOf("ChipHit");
     ASSERT_TRUE(RunUntilRest());
     EXPECT_EQ(c.transform().position(), SlotAt(1, 1)->transform().position());
-    EXPECT_EQ(c.impulse, engine::Vector3(0.0f));
+    EXPECT_EQ(c.impulse(), engine::Vector3(0.0f));
     EXPECT_EQ(c.impulsParent.z, -1);
     EXPECT_EQ(audio().CountOf("ChipHit"), hits + 1);
 }
@@ -291,10 +291,10 @@ TEST_F(ChipEffects, ExplosionsPushPiecesByDistance) {
     Build(R"({"width": 3, "height": 1, "generator": ["..."], "chip": ["123"]})");
     const engine::Vector3 centre = SlotAt(0, 0)->transform().position();
     AnimationAssistant::main()->Explode(centre, 1.4f, 2);
-    EXPECT_EQ(ChipAt(0, 0)->impulse, engine::Vector3(0.0f)) << "no offset at the centre";
+    EXPECT_EQ(ChipAt(0, 0)->impulse(), engine::Vector3(0.0f)) << "no offset at the centre";
     const float k = (1.4f - 0.7f) / 1.4f;
-    EXPECT_NEAR(ChipAt(1, 0)->impulse.x, 0.7f * 2 * k * k, 1e-5);
-    EXPECT_EQ(ChipAt(2, 0)->impulse, engine::Vector3(0.0f)) << "at the radius the factor is 0";
+    EXPECT_NEAR(ChipAt(1, 0)->impulse().x, 0.7f * 2 * k * k, 1e-5);
+    EXPECT_EQ(ChipAt(2, 0)->impulse(), engine::Vector3(0.0f)) << "at the radius the factor is 0";
     ASSERT_TRUE(RunUntilRest());
 }
 

@@ -4,7 +4,7 @@
 
 #include "board/ContentAssistant.hpp"
 #include "pieces/Block.hpp"
-#include "pieces/Jelly.hpp"
+#include "board/Jelly.hpp"
 #include "pieces/StoneChip.hpp"
 #include "platform/GameObject.hpp"
 #include "tests/common/BoardFixture.hpp"
@@ -78,7 +78,7 @@ TEST_F(Construction, PowerupsTakeTheColourOfTheirChip) {
     Chip& cross = *ChipAt(1, 1);
     EXPECT_EQ(cross.chipType, "CrossBomb");
     EXPECT_EQ(cross.powerId, 1);
-    EXPECT_EQ(cross.id, session().colorMask[0]);
+    EXPECT_EQ(cross.id, session().colorMask()[0]);
     EXPECT_EQ(cross.gameObject().name(), "CrossBomb_" + FieldAssistant::chipTypes[static_cast<size_t>(cross.id)]);
     EXPECT_EQ(ChipAt(1, 2)->chipType, "ColorBomb");
     EXPECT_EQ(board().field->powerUps[1][1], 1);
@@ -99,10 +99,10 @@ TEST_F(Construction, BlockCrushReachesAcrossWallsAndStones) {
     Build(R"({"width": 3, "height": 1, "generator": ["..."], "chip": ["1S1"], "wallV": ["|.."]})");
     ASSERT_NE(ChipAt(1, 0)->GetComponent<StoneChip>(), nullptr);
     board().BlockCrush(0, 0, false);
-    EXPECT_FALSE(ChipAt(1, 0)->destroing) << "without radius only the cell itself";
+    EXPECT_FALSE(ChipAt(1, 0)->destroing()) << "without radius only the cell itself";
     board().BlockCrush(0, 0, true);
-    EXPECT_TRUE(ChipAt(1, 0)->destroing) << "the wall does not shield the stone";
-    EXPECT_FALSE(ChipAt(2, 0)->destroing) << "plain chips around are not hit";
+    EXPECT_TRUE(ChipAt(1, 0)->destroing()) << "the wall does not shield the stone";
+    EXPECT_FALSE(ChipAt(2, 0)->destroing()) << "plain chips around are not hit";
 }
 
 TEST_F(Construction, BlocksTakeOneHitPerEvent) {

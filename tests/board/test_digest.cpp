@@ -87,15 +87,15 @@ protected:
                 d.Add(c->id);
                 d.Add(c->powerId);
                 d.Add(c->chipType);
-                d.Add(c->movementID);
+                d.Add(c->movementID());
                 const engine::Vector3 p = c->transform().position();
                 d.Add(p.x);
                 d.Add(p.y);
             }
         const SessionAssistant& s = session();
-        for (int v : {s.score, s.movesCount, s.eventCount, s.lastMovementId, s.swapEvent}) d.Add(v);
-        for (int v : s.countOfEachTargetCount) d.Add(v);
-        for (int v : s.colorMask) d.Add(v);
+        for (int v : {s.score(), s.movesCount(), s.eventCount, s.lastMovementId, s.swapEvent}) d.Add(v);
+        for (int v : s.countOfEachTargetCount()) d.Add(v);
+        for (int v : s.colorMask()) d.Add(v);
         d.Add(static_cast<uint64_t>(scene().time().frameCount()));
         d.Add(engine::Random::Range(0, 1 << 30));  // where the generator's stream stands
         return d.value();

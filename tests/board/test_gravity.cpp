@@ -5,6 +5,7 @@
 #include "platform/GameObject.hpp"
 #include "platform/Random.hpp"
 #include "tests/common/BoardFixture.hpp"
+#include "tests/common/SessionStateSetup.hpp"
 
 using testing_support::Layer;
 using testing_support::WallHLayer;
@@ -122,17 +123,17 @@ TEST_F(Gravity, StonePortionDecidesWhatGeneratorsMake) {
 
 TEST_F(Gravity, SugarComesOnlyAfterTheFirstSwap) {
     Build(R"({"width": 1, "height": 2})");
-    session().creatingSugarTask = 1;
+    SessionStateSetup::creatingSugarTask(session()) = 1;
     RemoveChip(0, 1);
     ASSERT_TRUE(RunUntilRest());
     EXPECT_EQ(ChipAt(0, 1)->chipType, "SimpleChip");
-    EXPECT_EQ(session().creatingSugarTask, 1);
+    EXPECT_EQ(session().creatingSugarTask(), 1);
 
     session().firstChipGeneration = false;
     RemoveChip(0, 1);
     ASSERT_TRUE(RunUntilRest());
     EXPECT_EQ(ChipAt(0, 1)->chipType, "SugarChip");
-    EXPECT_EQ(session().creatingSugarTask, 0);
+    EXPECT_EQ(session().creatingSugarTask(), 0);
 }
 
 TEST_F(Gravity, NothingTravelsWhileMatchesResolveWithNothingFalling) {

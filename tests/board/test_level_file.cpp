@@ -458,7 +458,7 @@ TEST_F(LevelBoards, ABombOnACellWithoutAPieceTakesAColourOfThePlay) {
         SCOPED_TRACE(x);
         ASSERT_NE(ChipAt(x, 0), nullptr);
         EXPECT_EQ(ChipAt(x, 0)->id, ChipAt(0, 0)->id);
-        EXPECT_EQ(ChipAt(x, 0)->id, session().colorMask[0]);
+        EXPECT_EQ(ChipAt(x, 0)->id, session().colorMask()[0]);
     }
 }
 

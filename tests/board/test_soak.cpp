@@ -134,7 +134,7 @@ protected:
     void CheckPlacement(std::vector<std::string>& problems) {
         int live = 0;
         for (Chip* c : scene().FindObjectsOfType<Chip>()) {
-            if (c->destroing || c->gameObject().IsDestroying()) continue;
+            if (c->destroing() || c->gameObject().IsDestroying()) continue;
             ++live;
             const std::string who = c->gameObject().name();
             const SlotForChip* holder = c->parentSlot.get();
@@ -161,7 +161,7 @@ protected:
             ++held;
             if (c->parentSlot.get() != cell->slotForChip.get())
                 problems.push_back(At(*cell) + " holds a piece that names another cell");
-            if (c->destroing || c->gameObject().IsDestroying())
+            if (c->destroing() || c->gameObject().IsDestroying())
                 problems.push_back(At(*cell) + " still holds a removed piece");
         }
         if (held != live)

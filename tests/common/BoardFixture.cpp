@@ -51,7 +51,7 @@ void BoardTest::RemoveChip(int x, int y) {
     Chip* c = ChipAt(x, y);
     if (!c) return;
     c->ParentRemove();
-    c->destroing = true;
+    c->BeginDestroy();
     scene().Destroy(&c->gameObject());
 }
 
@@ -66,7 +66,7 @@ std::map<BoardTest::Cell, engine::Ref<Chip>> BoardTest::Snapshot() {
 std::set<BoardTest::Cell> BoardTest::Gone(const std::map<Cell, engine::Ref<Chip>>& before) {
     std::set<Cell> out;
     for (const auto& [cell, ref] : before)
-        if (!ref || ref->destroing) out.insert(cell);
+        if (!ref || ref->destroing()) out.insert(cell);
     return out;
 }
 

@@ -275,12 +275,12 @@ TEST_P(ExtraMovesOffer, TakesWhatThePlayerHasOrSaysWhatIsMissing) {
     Open("Field");
     shop().NumberItem[1].CurrentNumber = c.stock;
     shop().AddCurrentCoin(c.coins - shop().GetCurrentCoin());
-    const int moves = session().movesCount;
+    const int moves = session().movesCount();
     Go("NoMoreMoves");
     EXPECT_EQ(Face(scene().Find("ExtraMovesButton")) == "ButtonGrey", c.grey);
     ASSERT_TRUE(Click("ExtraMovesButton"));
     ASSERT_TRUE(Idle());
-    EXPECT_EQ(session().movesCount - moves, c.movesAdded);
+    EXPECT_EQ(session().movesCount() - moves, c.movesAdded);
     EXPECT_EQ(shop().GetCurrentCoin(), c.coinsAfter);
     EXPECT_EQ(shop().GetItem(1), c.stockAfter);
     EXPECT_EQ(page(), c.pageAfter);

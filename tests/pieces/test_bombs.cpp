@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pieces/Bombs.hpp"
-#include "pieces/Jelly.hpp"
+#include "board/Jelly.hpp"
 #include "pieces/Lightning.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Scene.hpp"
@@ -34,7 +34,7 @@ class Bombs : public testing_support::BoardTest {
 protected:
     // Every piece on the board now, by its cell, held weakly.
     int GoalsLeft() {
-        const auto& c = session().countOfEachTargetCount;
+        const auto& c = session().countOfEachTargetCount();
         return std::accumulate(c.begin(), c.end(), 0);
     }
     // A bomb on the piece of that cell, in its colour, that may go off from the next event on.
@@ -79,7 +79,7 @@ TEST_P(BombArea, ClearsItsCellsScoringFivePointsEach) {
     const int goals = GoalsLeft();
     SetOff(bomb);
     EXPECT_EQ(Gone(before), c.hit);
-    EXPECT_EQ(session().score, 5 * static_cast<int>(c.hit.size())) << "the bomb itself scores nothing";
+    EXPECT_EQ(session().score(), 5 * static_cast<int>(c.hit.size())) << "the bomb itself scores nothing";
     EXPECT_EQ(GoalsLeft(), goals - static_cast<int>(c.hit.size()) - 1) << "each piece and the bomb counted once";
     EXPECT_FALSE(bombRef);
     EXPECT_EQ(session().matching(), 0);
@@ -155,9 +155,9 @@ TEST_F(Bombs, FusesAndSoundsFollowTheKind) {
         EXPECT_EQ(ChipAt(2, 2), nullptr) << "the bomb leaves its cell as it goes off";
         EXPECT_EQ(session().matching(), 1);
         RunSeconds(c.fuse - 0.04);
-        EXPECT_FALSE(ref->destroing) << "nothing is hit during the fuse";
+        EXPECT_FALSE(ref->destroing()) << "nothing is hit during the fuse";
         RunSeconds(0.08);
-        EXPECT_TRUE(!ref || ref->destroing);
+        EXPECT_TRUE(!ref || ref->destroing());
         ASSERT_TRUE(RunUntilRest());
         EXPECT_EQ(session().matching(), 0);
     }
@@ -190,16 +190,16 @@ TEST_F(Bombs, AColourBombStrikesItsColourAndSetsOffABombOfIt) {
     RunFrame();
     EXPECT_EQ(scene().FindObjectsOfType<Lightning>().size(), ofColour.size()) << "one bolt per target";
     RunSeconds(0.25);
-    for (const Cell& cell : ofColour) EXPECT_FALSE(before[cell]->destroing);
+    for (const Cell& cell : ofColour) EXPECT_FALSE(before[cell]->destroing());
     RunSeconds(0.1);
-    for (const Cell& cell : ofColour) EXPECT_TRUE(!before[cell] || before[cell]->destroing);
-    EXPECT_EQ(session().score, 10 * static_cast<int>(ofColour.size())) << "ten points a piece, the cross bomb too";
+    for (const Cell& cell : ofColour) EXPECT_TRUE(!before[cell] || before[cell]->destroing());
+    EXPECT_EQ(session().score(), 10 * static_cast<int>(ofColour.size())) << "ten points a piece, the cross bomb too";
     // The struck cross bomb burns its own fuse before its line goes.
     ASSERT_TRUE(crossRef);
     RunSeconds(0.2);
     const Cell inItsRow{crossAt.first == 1 ? 2 : 1, crossAt.second};
     if (!ofColour.contains(inItsRow)) {
-        EXPECT_FALSE(before[inItsRow]->destroing);
+        EXPECT_FALSE(before[inItsRow]->destroing());
     }
     ASSERT_TRUE(RunUntilRest());
     std::set<Cell> expected = ofColour;
@@ -218,22 +218,22 @@ TEST_F(Bombs, ABombBornInThisEventRefusesAndIsCountedOnceWhenItGoes) {
     SetOff(first);
     ASSERT_TRUE(secondRef);
     EXPECT_EQ(ChipAt(1, 1), &second) << "it stays in its cell";
-    EXPECT_FALSE(second.destroing);
+    EXPECT_FALSE(second.destroing());
     // Four plain neighbours of the first bomb went; the refused bomb neither scored nor counted.
-    EXPECT_EQ(session().score, 5 * 4);
+    EXPECT_EQ(session().score(), 5 * 4);
     EXPECT_EQ(GoalsLeft(), goals - 1 - 4);
 
     // A later event sets it off: the bomb and each piece of its blast are counted once.
     session().EventCounter();
     auto before = Snapshot();
-    const int score = session().score;
+    const int score = session().score();
     const int goalsBefore = GoalsLeft();
     SetOff(second);
     EXPECT_FALSE(secondRef);
     const int gone = static_cast<int>(Gone(before).size());
     EXPECT_GE(gone, 3);
     EXPECT_EQ(GoalsLeft(), goalsBefore - gone);
-    EXPECT_EQ(session().score, score + 5 * (gone - 1));
+    EXPECT_EQ(session().score(), score + 5 * (gone - 1));
     EXPECT_EQ(session().matching(), 0);
 }
 
@@ -273,7 +273,7 @@ TEST_F(Bombs, ABombSetOffAwayFromTheBoardGoesWithoutABlast) {
     RunFrame();
     EXPECT_FALSE(ref) << "it does not linger half-destroyed";
     EXPECT_EQ(session().matching(), 0);
-    EXPECT_EQ(session().score, 0);
+    EXPECT_EQ(session().score(), 0);
 }
 
 TEST_F(Bombs, APieceBlownUpwardsStillLeavesInTime) {
@@ -281,7 +281,7 @@ TEST_F(Bombs, APieceBlownUpwardsStillLeavesInTime) {
     Chip& piece = *ChipAt(1, 1);
     engine::Ref<Chip> ref = piece;
     // Far more than the fall can ever overcome: the fly-off's own height limit is never reached.
-    piece.impulse = engine::Vector3(0, 200, 0);
+    piece.Push(engine::Vector3(0, 200, 0));
     piece.DestroyChip();
     EXPECT_TRUE(RunUntil([&] { return !ref; }, 60 * 5));
     EXPECT_TRUE(RunUntilRest());

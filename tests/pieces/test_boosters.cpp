@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "pieces/Bombs.hpp"
-#include "pieces/Boosters.hpp"
+#include "menus/Boosters.hpp"
 #include "platform/Camera.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Scene.hpp"
@@ -58,7 +58,7 @@ TEST_F(Boosters, TheCutKnocksATappedPieceOffAndTakesItsItemOnlyThen) {
 
     Chip* target = ChipAt(4, 4);
     const size_t colour = static_cast<size_t>(target->id);
-    const int goal = session().countOfEachTargetCount[colour];
+    const int goal = session().countOfEachTargetCount()[colour];
     engine::Ref<Chip> ref(target);
     TapCell(4, 4);
     EXPECT_EQ(shop().GetItem(2), 0);
@@ -66,7 +66,7 @@ TEST_F(Boosters, TheCutKnocksATappedPieceOffAndTakesItsItemOnlyThen) {
     RunSeconds(1.2);
     EXPECT_FALSE(ref) << "the piece is gone";
     EXPECT_EQ(session().animate(), 0);
-    EXPECT_EQ(session().countOfEachTargetCount[colour], goal - 1);
+    EXPECT_EQ(session().countOfEachTargetCount()[colour], goal - 1);
     ASSERT_TRUE(Idle());
     EXPECT_EQ(page(), "Field");
     EXPECT_TRUE(ControlAssistant::main()->enabled());
@@ -131,17 +131,17 @@ TEST_F(Boosters, TheSwitchKeepsASwapWithoutAMatchAndGivesItsMoveBack) {
     Click("SwitchBooster");
     ASSERT_TRUE(Idle());
     RunSeconds(0.3);
-    ASSERT_TRUE(AnimationAssistant::main()->forceSwap);
+    ASSERT_TRUE(AnimationAssistant::main()->forceSwap());
     Chip* a = ChipAt(4, 4);
     Chip* b = ChipAt(3, 4);
-    const int moves = session().movesCount;
+    const int moves = session().movesCount();
     ASSERT_TRUE(DragSwap(4, 4, Side::Left));
     ASSERT_TRUE(Settle());
     EXPECT_EQ(ChipAt(3, 4), a) << "kept without a match";
     EXPECT_EQ(ChipAt(4, 4), b);
-    EXPECT_EQ(session().movesCount, moves);
+    EXPECT_EQ(session().movesCount(), moves);
     EXPECT_EQ(shop().GetItem(4), 0);
-    EXPECT_FALSE(AnimationAssistant::main()->forceSwap);
+    EXPECT_FALSE(AnimationAssistant::main()->forceSwap());
     ASSERT_TRUE(Idle());
     EXPECT_EQ(page(), "Field");
 }
@@ -153,14 +153,14 @@ TEST_F(Boosters, TheSwitchIsNotSpentByAnythingButASwap) {
     ASSERT_TRUE(Idle());
     RunSeconds(0.3);
     // Moves and events change without a swap (as the end-of-level bonus does).
-    --session().movesCount;
+    session().SpendMove();
     session().EventCounter();
     RunSeconds(1);
     EXPECT_EQ(shop().GetItem(4), 1);
-    EXPECT_TRUE(AnimationAssistant::main()->forceSwap);
+    EXPECT_TRUE(AnimationAssistant::main()->forceSwap());
     ui().ShowPage("Field");
     ASSERT_TRUE(Idle());
-    EXPECT_FALSE(AnimationAssistant::main()->forceSwap) << "leaving the page disarms it";
+    EXPECT_FALSE(AnimationAssistant::main()->forceSwap()) << "leaving the page disarms it";
     EXPECT_EQ(shop().GetItem(4), 1);
 }
 

@@ -78,10 +78,10 @@ TEST_F(Combinations, TwoSimpleBombsSwappedAtTheCentreClearTheDisc) {
     BuildBoard(9, 9);
     Place(3, 4, Powerup::SimpleBomb);
     Place(4, 4, Powerup::SimpleBomb);
-    const int moves = session().movesCount;
+    const int moves = session().movesCount();
     const int events = session().eventCount + 1;  // the test's own event before the swap
     SwapAndStart({3, 4}, Side::Right);
-    EXPECT_EQ(session().movesCount, moves - 1);
+    EXPECT_EQ(session().movesCount(), moves - 1);
     EXPECT_EQ(session().eventCount, events + 1) << "the effect's event, none from the swap";
     BombMixEffect* effect = Effect();
     ASSERT_NE(effect, nullptr);
@@ -95,12 +95,12 @@ TEST_F(Combinations, TwoSimpleBombsSwappedAtTheCentreClearTheDisc) {
             Chip* c = ChipAt(x, y);
             const bool inDisc = (x - 4) * (x - 4) + (y - 4) * (y - 4) <= 9;
             if (!c || c == effect->GetChip()) continue;
-            EXPECT_EQ(c->destroing, inDisc) << x << "," << y;
-            struck += c->destroing;
+            EXPECT_EQ(c->destroing(), inDisc) << x << "," << y;
+            struck += c->destroing();
         }
     EXPECT_EQ(struck, 28);
-    EXPECT_EQ(session().score, 140);
-    EXPECT_FALSE(effect->GetChip()->destroing) << "its own strike leaves it alive";
+    EXPECT_EQ(session().score(), 140);
+    EXPECT_FALSE(effect->GetChip()->destroing()) << "its own strike leaves it alive";
 
     engine::Ref<BombMixEffect> ref = effect;
     ASSERT_TRUE(RunUntilRest());
@@ -115,7 +115,7 @@ TEST_F(Combinations, SimpleAndCrossGrowAThreeWideCrossWithDiagonalsScoredTwice) 
     SwapAndStart({4, 5}, Side::Bottom);
     auto before = Snapshot();
     before.erase({4, 4});
-    const int score = session().score;
+    const int score = session().score();
     RunSeconds(0.25);
     EXPECT_TRUE(Gone(before).empty()) << "nothing before 0.3 s";
     ASSERT_TRUE(RunUntilRest());
@@ -125,7 +125,7 @@ TEST_F(Combinations, SimpleAndCrossGrowAThreeWideCrossWithDiagonalsScoredTwice) 
             if ((x >= 3 && x <= 5) || (y >= 3 && y <= 5)) expected.insert({x, y});
     expected.erase({4, 4});
     EXPECT_EQ(Gone(before), expected);
-    EXPECT_EQ(session().score - score, 5 * 44 + 5 * 4) << "the four diagonal neighbours score twice";
+    EXPECT_EQ(session().score() - score, 5 * 44 + 5 * 4) << "the four diagonal neighbours score twice";
 }
 
 TEST_F(Combinations, SimpleAndCrossInTheCornerClearTwoRowsAndTwoColumnsStepByStep) {
@@ -137,7 +137,7 @@ TEST_F(Combinations, SimpleAndCrossInTheCornerClearTwoRowsAndTwoColumnsStepBySte
     before.erase({0, 0});
     RunSeconds(0.3 + 0.05 * 5);
     const engine::Ref<Chip>& farEnd = before[Cell{11, 0}];
-    EXPECT_TRUE(farEnd && !farEnd->destroing) << "the far end is reached last";
+    EXPECT_TRUE(farEnd && !farEnd->destroing()) << "the far end is reached last";
     ASSERT_TRUE(RunUntilRest());
     std::set<Cell> expected;
     for (int i = 0; i < 12; ++i)
@@ -157,7 +157,7 @@ TEST_F(Combinations, TwoCrossBombsInTheCornerClearTheRowTheColumnAndTheDiagonal)
     std::set<Cell> expected;
     for (int i = 1; i < 9; ++i) expected.insert({i, 0}), expected.insert({0, i}), expected.insert({i, i});
     EXPECT_EQ(Gone(before), expected);
-    EXPECT_EQ(session().score, 5 * 24);
+    EXPECT_EQ(session().score(), 5 * 24);
 }
 
 TEST_F(Combinations, AColourBombAndAnyBombPutOnePowerupOnEachColourPresent) {
@@ -222,7 +222,7 @@ TEST_F(Combinations, AHitOnTheWaitingEffectLeavesItAliveAndTheBoardFree) {
     RunFrame();
     ASSERT_TRUE(piece.move());
     piece.DestroyChip();
-    EXPECT_FALSE(piece.destroing);
+    EXPECT_FALSE(piece.destroing());
     ASSERT_TRUE(RunUntilRest());
     EXPECT_EQ(Effect(), nullptr);
 }

@@ -7,9 +7,9 @@
 
 #include "board/ContentAssistant.hpp"
 #include "pieces/Lightning.hpp"
-#include "pieces/ParticleEffect.hpp"
+#include "board/ParticleEffect.hpp"
 #include "pieces/RandomSprite.hpp"
-#include "pieces/ScoreBubble.hpp"
+#include "board/ScoreBubble.hpp"
 #include "pieces/SetSortingLayer.hpp"
 #include "platform/Animation.hpp"
 #include "platform/GameObject.hpp"

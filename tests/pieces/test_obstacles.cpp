@@ -6,8 +6,8 @@
 #include "board/SlotGravity.hpp"
 #include "pieces/Block.hpp"
 #include "pieces/Branch.hpp"
-#include "pieces/Jelly.hpp"
-#include "pieces/ParticleEffect.hpp"
+#include "board/Jelly.hpp"
+#include "board/ParticleEffect.hpp"
 #include "pieces/Weed.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Renderers.hpp"
@@ -88,14 +88,14 @@ TEST_F(Obstacles, ABranchCagesItsPieceUntilOneHitOnItsOwnCell) {
     session().EventCounter();
     SlotAt(0, 1)->CrushChip();  // a match through its own piece
     EXPECT_EQ(ChipAt(0, 1), &caged) << "the piece survives the hit that frees it";
-    EXPECT_FALSE(caged.destroing);
+    EXPECT_FALSE(caged.destroing());
     EXPECT_EQ(FieldBlock(0, 1), 0);
     // More matches resolved in the same frame: the broken branch takes no second hit,
     // and the piece is not destroyed through it either.
     session().EventCounter();
     SlotAt(0, 1)->CrushChip();
     board().BlockCrush(0, 1, false);
-    EXPECT_FALSE(caged.destroing);
+    EXPECT_FALSE(caged.destroing());
     EXPECT_EQ(Effects("BranchCrush"), 1);
 
     RunSeconds(1);

@@ -5,6 +5,7 @@
 #include "platform/GameObject.hpp"
 #include "platform/Random.hpp"
 #include "tests/common/BoardFixture.hpp"
+#include "tests/common/SessionStateSetup.hpp"
 
 using testing_support::Layer;
 
@@ -16,16 +17,16 @@ TEST_F(Pieces, SugarLeavesOnlyWhenItRestsOnAnExit) {
     Build(R"({"width": 1, "height": 3, "target": "SugarDrop", "targetSugarDropsCount": 1,)"
           R"("generator": [".", ".", "."], "chip": ["-", "-", "-"], "sugarDrop": [".", ".", "S"]})");
     ASSERT_TRUE(SlotAt(0, 0)->sugarDropSlot);
-    session().targetSugarDropsCount = 1;
+    SessionStateSetup::targetSugarDropsCount(session()) = 1;
     Chip& sugar = *board().GetSugarChip(0, 2, SlotAt(0, 2)->transform().position());
     engine::Ref<Chip> ref(sugar);
     // It falls through the column and is taken only once it rests on the exit.
-    ASSERT_TRUE(RunUntil([&] { return sugar.destroing; }, 300));
+    ASSERT_TRUE(RunUntil([&] { return sugar.destroing(); }, 300));
     EXPECT_FALSE(sugar.move());
-    EXPECT_EQ(session().targetSugarDropsCount, 0);
+    EXPECT_EQ(session().targetSugarDropsCount(), 0);
     EXPECT_TRUE(sugar.destroyable);
     ASSERT_TRUE(RunUntil([&] { return !ref; }, 60 * 10));
-    EXPECT_EQ(session().targetSugarDropsCount, 0) << "counted once";
+    EXPECT_EQ(session().targetSugarDropsCount(), 0) << "counted once";
 }
 
 TEST_F(Pieces, AStoneLastsAsLongAsItsShrinkingClip) {
@@ -58,7 +59,7 @@ TEST_F(Pieces, WeedsSpreadToFreeNeighboursOnly) {
     RunFrame();
     EXPECT_EQ(Weed::all.size(), 2u);
     EXPECT_FALSE(ref) << "the piece under the new weed is removed silently";
-    EXPECT_EQ(session().countOfEachTargetCount[colour], -1) << "a colour goal still counts it";
+    EXPECT_EQ(session().countOfEachTargetCount()[colour], -1) << "a colour goal still counts it";
     ASSERT_NE(scene().Find("New_Weed"), nullptr);
     EXPECT_FALSE(SlotAt(1, 0)->gravity);
     EXPECT_EQ(SlotAt(1, 0)->GetBlock(), Weed::all.back());

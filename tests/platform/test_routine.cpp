@@ -229,6 +229,71 @@ TEST_F(RoutineTest, AwaitingAnotherComponentsRoutineByHandle) {
     EXPECT_EQ(log, (Log{"finished one: at once", "worker ended"}));
 }
 
+// ---- Waiting for the first of two routines to end ----
+// Looked at once a frame at the waiter's turn, so it goes on exactly when a routine
+// checking "has either ended?" once a frame would: in the frame the first ends when
+// its turn comes after that routine's, in the next one when it comes before.
+
+TEST_F(RoutineTest, FirstToEndGoesOnInTheFrameTheFirstEndsWhenItWaitsBehindIt) {
+    Log log;
+    Host& other = scene().CreateObject("other").AddComponent<Host>();
+    RoutineHandle quick = other.StartRoutine([]() -> Routine { co_await Wait::Seconds(2 / 60.0); }());
+    RoutineHandle slow = other.StartRoutine([]() -> Routine { co_await Wait::Seconds(10); }());
+    RoutineHandle done = other.StartRoutine([]() -> Routine { co_return; }());
+    host.StartRoutine([](Log* log, RoutineHandle quick, RoutineHandle slow, RoutineHandle done) -> Routine {
+        co_await Wait::FirstToEnd(slow, done);
+        log->push_back("one had ended: at once");
+        co_await Wait::FirstToEnd(slow, quick);
+        log->push_back("quick ended");
+    }(&log, quick, slow, done));
+    EXPECT_EQ(log, (Log{"one had ended: at once"}));
+    RunFrame();
+    EXPECT_EQ(log.size(), 1u);
+    RunFrame();
+    EXPECT_FALSE(quick.IsRunning());
+    EXPECT_EQ(log, (Log{"one had ended: at once", "quick ended"})) << "the frame quick ended in";
+    EXPECT_TRUE(slow.IsRunning()) << "the other routine goes on";
+}
+
+TEST_F(RoutineTest, FirstToEndLooksAgainNextFrameWhenItsTurnCameFirst) {
+    Log log;
+    Host& other = scene().CreateObject("other").AddComponent<Host>();
+    RoutineHandle slow = other.StartRoutine([]() -> Routine { co_await Wait::Seconds(10); }());
+    // The waiter's look comes before the routine that ends in the first frame.
+    RoutineHandle late;
+    host.StartRoutine([](Log* log, RoutineHandle* late, RoutineHandle slow) -> Routine {
+        co_await Wait::NextFrame();
+        co_await Wait::FirstToEnd(slow, *late);
+        log->push_back("went on");
+    }(&log, &late, slow));
+    late = other.StartRoutine([]() -> Routine {
+        co_await Wait::NextFrame();
+        co_await Wait::NextFrame();
+    }());
+    RunFrames(2);
+    EXPECT_FALSE(late.IsRunning());
+    EXPECT_TRUE(log.empty()) << "looked before it ended";
+    RunFrame();
+    EXPECT_EQ(log, (Log{"went on"}));
+}
+
+TEST_F(RoutineTest, FirstToEndCountsAStoppedRoutineAsEnded) {
+    Log log;
+    Host& other = scene().CreateObject("other").AddComponent<Host>();
+    RoutineHandle a = other.StartRoutine([]() -> Routine { co_await Wait::Seconds(10); }());
+    RoutineHandle b = other.StartRoutine([]() -> Routine { co_await Wait::Seconds(10); }());
+    host.StartRoutine([](Log* log, RoutineHandle a, RoutineHandle b) -> Routine {
+        co_await Wait::FirstToEnd(a, b);
+        log->push_back("went on");
+    }(&log, a, b));
+    RunFrames(3);
+    b.Stop();
+    EXPECT_TRUE(log.empty()) << "never resumed from inside Stop";
+    RunFrame();
+    EXPECT_EQ(log, (Log{"went on"}));
+    EXPECT_TRUE(a.IsRunning());
+}
+
 TEST_F(RoutineTest, StoppingARoutineStopsTheOneItAwaitsAndRunsDestructors) {
     bool childFinished = false;
     RoutineHandle parent = host.StartRoutine([](int* destroyed, bool* childFinished) -> Routine {

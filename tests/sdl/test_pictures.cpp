@@ -17,7 +17,7 @@
 #include "board/ContentAssistant.hpp"
 #include "board/FieldAssistant.hpp"
 #include "pieces/Block.hpp"
-#include "pieces/Jelly.hpp"
+#include "board/Jelly.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Log.hpp"
 #include "platform/Prefab.hpp"

@@ -9,7 +9,7 @@
 #include "menus/Shop.hpp"
 #include "pieces/Block.hpp"
 #include "pieces/Branch.hpp"
-#include "pieces/Jelly.hpp"
+#include "board/Jelly.hpp"
 #include "pieces/Weed.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/MemoryPreferences.hpp"
@@ -27,6 +27,7 @@
 #include "tests/common/BoardFixture.hpp"
 #include "tests/common/GameFixture.hpp"
 #include "tests/common/SceneFixture.hpp"
+#include "tests/common/SessionStateSetup.hpp"
 
 namespace {
 
@@ -154,15 +155,15 @@ TEST_F(HudTest, TheWarningGoesOnThroughExtraTimeStopsWhenHiddenAndWaitsForGameTi
 // ---- Session labels ----
 
 TEST_F(HudTest, PerFrameLabelsFollowTheSession) {
-    session->movesCount = 12;
-    session->targetSugarDropsCount = 3;
+    SessionStateSetup::movesCount(*session) = 12;
+    SessionStateSetup::targetSugarDropsCount(*session) = 3;
     MoveCounter& moves = Labelled<MoveCounter>("Moves");
     SugarCounter& sugar = Labelled<SugarCounter>("Sugar");
     RunFrame();
     EXPECT_EQ(TextOf(moves), "12");
     EXPECT_EQ(TextOf(sugar), "3");
-    session->movesCount = 0;
-    session->targetSugarDropsCount = 2;
+    SessionStateSetup::movesCount(*session) = 0;
+    SessionStateSetup::targetSugarDropsCount(*session) = 2;
     RunFrame();
     EXPECT_EQ(TextOf(moves), "0");
     EXPECT_EQ(TextOf(sugar), "2");
@@ -178,11 +179,11 @@ struct ScoreRun {
 TEST_F(HudTest, TheScoreCounterRunsToTheScoreInWholeStepsWithoutPassingIt) {
     for (const ScoreRun run : {ScoreRun{100, 160, 60}, ScoreRun{160, 0, 180}, ScoreRun{0, 1, 1}}) {
         SCOPED_TRACE(std::to_string(run.from) + " -> " + std::to_string(run.to));
-        session->score = run.from;
+        SessionStateSetup::score(*session) = run.from;
         ScoreCounter& counter = Labelled<ScoreCounter>("Score");
         RunFrame();
         ASSERT_EQ(TextOf(counter), std::to_string(run.from)) << "shown mid-level, it starts at the score";
-        session->score = run.to;
+        SessionStateSetup::score(*session) = run.to;
         std::vector<int> shown;
         for (int frame = 0; frame < run.frames && (shown.empty() || shown.back() != run.to); ++frame) {
             RunFrame();
@@ -209,14 +210,14 @@ TEST_F(HudTest, TheScoreCounterRunsToTheScoreInWholeStepsWithoutPassingIt) {
 
 TEST_F(HudTest, TheScoreBarIsFullAtTheThirdStarAndStartsAtTheScoreWhenShown) {
     level.thirdStarScore = 300;
-    session->score = 150;
+    SessionStateSetup::score(*session) = 150;
     auto& object = scene().CreateObject("Bar");
     engine::Slider& slider = object.AddComponent<engine::Slider>();
     ScoreBar& bar = object.AddComponent<ScoreBar>();
     RunFrame();
     EXPECT_FLOAT_EQ(slider.value(), 0.5f);
 
-    session->score = 450;
+    SessionStateSetup::score(*session) = 450;
     float last = slider.value();
     ASSERT_TRUE(RunUntil(
         [&] {
@@ -366,7 +367,7 @@ TEST_F(HudTest, AStarOnTheWinPanelFillsFromTheSavedBestScore) {
     level.secondStarScore = 200;
     level.thirdStarScore = 300;
     preferences.SetInt("Best_Score_7", 200);
-    session->score = 0;
+    SessionStateSetup::score(*session) = 0;
     std::vector<ScoreStar*> stars;
     for (StarType type : {StarType::First, StarType::Second, StarType::Third}) {
         auto& object = scene().CreateObject("Star");
@@ -415,7 +416,7 @@ TEST_F(HudTest, StarsFromTheScoreAreEarnedOnlyByAWin) {
         int filled;
     };
     for (const Case& c : {Case{"playing", false, false, 2}, Case{"lost", true, false, 0}, Case{"won", true, true, 2}}) {
-        session->score = 250;
+        SessionStateSetup::score(*session) = 250;
         session->limitationRoutineIsOver = c.over;
         session->reachedTheTarget = c.won;
         int filled = 0;
@@ -455,15 +456,15 @@ TEST_F(HudMaskTest, TheColourBarShowsOnlyColoursLeftToClearOnColourLevels) {
         bar.counters[i] = &scene().CreateObject("Count", &item).AddComponent<engine::Text>();
     }
     level.target = FieldTarget::Color;
-    session->countOfEachTargetCount = {3, 0, -1, 5, 1, 2};
+    SessionStateSetup::countOfEachTargetCount(*session) = {3, 0, -1, 5, 1, 2};
     Reshow(bar);
     RunFrame();
     const bool shown[] = {true, false, false, true, true, true};
     for (size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(bar.items[i]->activeSelf(), shown[i]) << "colour " << i;
-        EXPECT_EQ(bar.counters[i]->text, std::to_string(session->countOfEachTargetCount[i]));
+        EXPECT_EQ(bar.counters[i]->text, std::to_string(session->countOfEachTargetCount()[i]));
     }
-    session->countOfEachTargetCount[4] = 0;
+    SessionStateSetup::countOfEachTargetCount(*session)[4] = 0;
     RunFrame();
     EXPECT_FALSE(bar.items[4]->activeSelf()) << "the last piece of a colour cleared";
 

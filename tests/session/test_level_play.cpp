@@ -13,6 +13,7 @@
 #include "platform/Scene.hpp"
 #include "session/BonusBanner.hpp"
 #include "tests/common/GameFixture.hpp"
+#include "tests/common/SessionStateSetup.hpp"
 
 using testing_support::PatternChips;
 
@@ -56,10 +57,10 @@ TEST_F(LevelPlay, AScoreLevelWonTurnsItsMovesIntoBombsAndSavesTheProgress) {
         60 * 120));
     EXPECT_EQ(page(), "YouWin") << "a next level exists";
     EXPECT_TRUE(session().reachedTheTarget);
-    EXPECT_EQ(session().movesCount, 0) << "the seven moves left became bombs";
+    EXPECT_EQ(session().movesCount(), 0) << "the seven moves left became bombs";
     EXPECT_EQ(mostBombs, 7) << "six at a time, with the match's own bomb in the first wave";
-    EXPECT_GE(session().score, 20);
-    EXPECT_EQ(preferences.GetInt("Best_Score_1"), session().score);
+    EXPECT_GE(session().score(), 20);
+    EXPECT_EQ(preferences.GetInt("Best_Score_1"), session().score());
     EXPECT_EQ(preferences.GetInt("Complete_1"), 1);
     EXPECT_FALSE(preferences.HasKey("Complete_2"));
     EXPECT_EQ(audio().CountOf("YouWin"), 1u);
@@ -106,14 +107,14 @@ protected:
         ASSERT_TRUE(DragSwap(2, 1, Side::Bottom));
         ASSERT_TRUE(RunUntil([&] { return session().wait && PanelsIdle(); }, 60 * 30));
         EXPECT_EQ(page(), "NoMoreMoves");
-        EXPECT_EQ(session().movesCount, 0);
+        EXPECT_EQ(session().movesCount(), 0);
     }
 };
 
 TEST_F(OutOfMoves, ExtraMovesFromStockResumePlay) {
     PlayToTheOffer(1);
     ASSERT_TRUE(Click("ExtraMovesButton"));
-    EXPECT_EQ(session().movesCount, 5);
+    EXPECT_EQ(session().movesCount(), 5);
     EXPECT_EQ(shop().GetItem(1), 0);
     EXPECT_FALSE(session().wait);
     ASSERT_TRUE(RunUntil([&] { return PanelsIdle(); }, 600));
@@ -129,7 +130,7 @@ TEST_F(OutOfMoves, WithoutStockTheOfferStaysAndContinueLoses) {
     shop().YoutCurrentCoin = 0;
     shop().YourCoin = 0;
     Click("ExtraMovesButton");
-    EXPECT_EQ(session().movesCount, 0);
+    EXPECT_EQ(session().movesCount(), 0);
     EXPECT_TRUE(session().wait);
     RunSeconds(2);
     EXPECT_EQ(page(), "NoMoreMoves");
@@ -183,12 +184,12 @@ TEST_F(TimeLevel, TheClockRunsOnGameTimeStopsAtTheGoalAndTurnsItsSecondsIntoBomb
     // From here the clock stands: only the bonus takes seconds, one a bomb.
     const float left = session().timeLeft;
     const int bombs = static_cast<int>(std::ceil(left));
-    const int score = session().score;
+    const int score = session().score();
     ASSERT_TRUE(RunUntilEnded());
     EXPECT_EQ(page(), "LastYouWin");
     EXPECT_FALSE(session().outOfLimit);
     EXPECT_NEAR(session().timeLeft, left - static_cast<float>(bombs), 1e-4) << "one bomb per second left, rounded up";
-    EXPECT_GE(session().score - score, 15 * bombs) << "each pays at least a corner bomb's three pieces";
+    EXPECT_GE(session().score() - score, 15 * bombs) << "each pays at least a corner bomb's three pieces";
 }
 
 TEST_F(TimeLevel, RunningOutOffersMoreTime) {
@@ -246,11 +247,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LevelPlay, AColourGoalCountsThroughTheColourMask) {
     BuildGame({Level(OneSwapLevel(R"("moveCount": 5, "target": "Color", "countOfEachTargetCount": [4, 0, 0, 0, 0, 0])"))});
     StartLevel(1);
-    const size_t first = static_cast<size_t>(session().colorMask[0]);
-    EXPECT_EQ(session().countOfEachTargetCount[first], 4) << "the level's first colour is the piece colour the mask gives";
+    const size_t first = static_cast<size_t>(session().colorMask()[0]);
+    EXPECT_EQ(session().countOfEachTargetCount()[first], 4) << "the level's first colour is the piece colour the mask gives";
     ASSERT_TRUE(DragSwap(2, 1, Side::Bottom));
     ASSERT_TRUE(RunUntilEnded());
-    EXPECT_LE(session().countOfEachTargetCount[first], 0);
+    EXPECT_LE(session().countOfEachTargetCount()[first], 0);
 }
 
 // With three sugar pieces in 30 moves, the k-th is ordered once the share of
@@ -261,11 +262,11 @@ TEST_F(LevelPlay, SugarIsOrderedAsTheMovesRunDown) {
     StartLevel(1);
     // No swap yet, so the generators make no sugar: the orders pile up where they can be read.
     RunSeconds(2);
-    EXPECT_EQ(session().creatingSugarTask, 1);
+    EXPECT_EQ(session().creatingSugarTask(), 1);
     for (const auto& [moves, ordered] : std::vector<std::pair<int, int>>{{25, 1}, {24, 2}, {19, 2}, {18, 3}, {5, 3}}) {
-        session().movesCount = moves;
+        SessionStateSetup::movesCount(session()) = moves;
         RunSeconds(1.5);
-        EXPECT_EQ(session().creatingSugarTask, ordered) << moves << " moves left";
+        EXPECT_EQ(session().creatingSugarTask(), ordered) << moves << " moves left";
     }
 }
 
@@ -283,7 +284,7 @@ protected:
         ASSERT_FALSE(BonusBanner::main()->shown()) << "hidden while the level is played";
         ASSERT_TRUE(DragSwap(2, 1, Side::Bottom));
         ASSERT_TRUE(RunUntil([&] { return session().bonusRunning(); }, 60 * 10));
-        scoreBefore = session().score;
+        scoreBefore = session().score();
     }
     bool Popup() { return page() == "LastYouWin"; }
     int scoreBefore = 0;
@@ -300,10 +301,10 @@ TEST_P(BonusLengths, TakeAtMostThreeSecondsAndEveryMovePays) {
     ASSERT_TRUE(RunUntil([&] { return ++frames, Popup(); }, 60 * 30));
     EXPECT_LE(frames, 3 * 60) << "the popup within 3 s of the bonus";
     EXPECT_FALSE(BonusBanner::main()->shown());
-    EXPECT_EQ(session().movesCount, 0);
+    EXPECT_EQ(session().movesCount(), 0);
     // The least a bonus bomb pays on this board: a simple bomb in a corner reaches three pieces.
-    EXPECT_GE(session().score - scoreBefore, 15 * movesLeft) << "no move of the bonus is lost";
-    EXPECT_EQ(preferences.GetInt("Best_Score_1"), session().score) << "the saved score has the whole bonus";
+    EXPECT_GE(session().score() - scoreBefore, 15 * movesLeft) << "no move of the bonus is lost";
+    EXPECT_EQ(preferences.GetInt("Best_Score_1"), session().score()) << "the saved score has the whole bonus";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BonusLengths, testing::Values(7, 30, 90),
@@ -317,15 +318,15 @@ TEST_F(Bonus, ATapSkipsToThePopupAndEveryMoveStillPays) {
     ASSERT_TRUE(RunUntil([&] { return ++frames, Popup(); }, 60 * 5));
     EXPECT_LE(frames, 6) << "a tenth of a second after the tap";
     EXPECT_FALSE(BonusBanner::main()->shown());
-    EXPECT_EQ(session().movesCount, 0);
+    EXPECT_EQ(session().movesCount(), 0);
     // On a 5 x 5 board a simple bomb's eight neighbours and a cross bomb's two lines of four
     // are both eight pieces at half a piece's 10 points.
-    EXPECT_EQ(session().score - scoreBefore, (1 + 20) * 40) << "the match's own bomb and every move left pay their worth";
-    EXPECT_EQ(preferences.GetInt("Best_Score_1"), session().score);
+    EXPECT_EQ(session().score() - scoreBefore, (1 + 20) * 40) << "the match's own bomb and every move left pay their worth";
+    EXPECT_EQ(preferences.GetInt("Best_Score_1"), session().score());
     RunFrame();
     EXPECT_FALSE(board().slotFolder) << "nothing left on the board scores after the win is saved";
     RunSeconds(2);
-    EXPECT_EQ(preferences.GetInt("Best_Score_1"), session().score);
+    EXPECT_EQ(preferences.GetInt("Best_Score_1"), session().score());
 }
 
 TEST_F(OutOfMoves, TheOfferFollowsTheLastMoveAndNoThanksEndsTheLevelAtOnce) {
@@ -387,7 +388,7 @@ TEST_F(Leaving, NextLevelAfterAWinOpensItsPopup) {
     EXPECT_EQ(LevelProfile::main()->level, 2);
     ASSERT_TRUE(Click("StartButton"));
     RunSeconds(1);
-    EXPECT_EQ(session().movesCount, 9);
+    EXPECT_EQ(session().movesCount(), 9);
     EXPECT_EQ(page(), "Field");
 }
 
@@ -437,9 +438,8 @@ namespace {
 TEST_F(LevelPlay, ALevelEndedOtherwiseOffersNothingMore) {
     BuildGame({Level(OneSwapLevel(R"("limitation": "Time", "duraction": 3, "firstStarScore": 1000)"))});
     StartLevel(1);
-    session().outOfLimit = true;
-    session().limitationRoutineIsOver = true;
-    RunSeconds(0.15);  // a tick already under way ends
+    session().ShuffleEnded(ShuffleResult::Hopeless);
+    RunSeconds(0.15);
     const float left = session().timeLeft;
     RunSeconds(0.5);
     EXPECT_FLOAT_EQ(session().timeLeft, left) << "the clock stops with the level";

@@ -8,7 +8,7 @@
 #include "pieces/Branch.hpp"
 #include "platform/GameObject.hpp"
 #include "session/AnimationAssistant.hpp"
-#include "session/BusyHold.hpp"
+#include "board/BusyHold.hpp"
 #include "tests/common/BoardFixture.hpp"
 
 using testing_support::PatternChips;
@@ -164,7 +164,7 @@ TEST_F(Rebuild, ASwapPausedAndQuitLeavesTheNextLevelAlone) {
     scene().time().SetTimeScale(1);
     ASSERT_TRUE(RunUntilRest());
     RunSeconds(1);
-    EXPECT_EQ(session().movesCount, 12);
+    EXPECT_EQ(session().movesCount(), 12);
     EXPECT_EQ(session().eventCount, events) << "the old swap ended with its board";
     EXPECT_EQ(session().animate(), 0);
     EXPECT_FALSE(AnimationAssistant::main()->swaping);
@@ -177,12 +177,12 @@ TEST_F(Rebuild, ASwapPausedAndQuitLeavesTheNextLevelAlone) {
 TEST_F(Rebuild, ASwapLosingAPieceEndsWithoutSpendingAMove) {
     Build(R"({"width": 3, "height": 3, "chip": )" + PatternChips(3, 3) + "}");
     Chip& a = *ChipAt(0, 0);
-    const int moves = session().movesCount, events = session().eventCount;
+    const int moves = session().movesCount(), events = session().eventCount;
     a.Swap(Side::Right);
     RunFrames(2);
     scene().Destroy(&ChipAt(1, 0)->gameObject());
     ASSERT_TRUE(RunUntilRest());
-    EXPECT_EQ(session().movesCount, moves);
+    EXPECT_EQ(session().movesCount(), moves);
     EXPECT_EQ(session().eventCount, events);
     EXPECT_EQ(ChipAt(0, 0), &a);
     EXPECT_TRUE(engine::SamePosition(a.transform().position(), SlotAt(0, 0)->transform().position()));
@@ -199,7 +199,7 @@ TEST_F(BoardLinks, ABranchTakingTheHitKeepsBothSidesOfThePair) {
     SlotAt(1, 0)->CrushChip();
     EXPECT_EQ(SlotAt(1, 0)->GetChip(), &caged) << "the piece survives the hit that breaks its branch";
     EXPECT_EQ(caged.parentSlot.get(), SlotAt(1, 0)->slotForChip.get());
-    EXPECT_FALSE(caged.destroing);
+    EXPECT_FALSE(caged.destroing());
 
     // The next hit destroys it, and both sides let go at once.
     ASSERT_TRUE(RunUntilRest());

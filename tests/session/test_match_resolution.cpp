@@ -5,7 +5,7 @@
 
 #include "pieces/Block.hpp"
 #include "pieces/Bombs.hpp"
-#include "pieces/Jelly.hpp"
+#include "board/Jelly.hpp"
 #include "session/AnimationAssistant.hpp"
 #include "tests/common/BoardFixture.hpp"
 
@@ -40,7 +40,7 @@ protected:
         }(&session()));
         RunFrame();
     }
-    int Colour(char levelCode) { return session().colorMask[static_cast<size_t>(levelCode - '1')]; }
+    int Colour(char levelCode) { return session().colorMask()[static_cast<size_t>(levelCode - '1')]; }
     template <class Kind>
     Kind* KindAt(int x, int y) {
         Chip* c = ChipAt(x, y);
@@ -53,8 +53,8 @@ TEST_F(MatchLoop, ClearsEverySettledLineInOneFrame) {
     const int events = session().eventCount;
     StartLoop();
     EXPECT_EQ(session().eventCount, events + 2) << "both lines are resolved at once";
-    EXPECT_EQ(session().score, 18);
-    for (int x : {0, 1, 2}) EXPECT_TRUE(ChipAt(x, 0)->destroing);
+    EXPECT_EQ(session().score(), 18);
+    for (int x : {0, 1, 2}) EXPECT_TRUE(ChipAt(x, 0)->destroing());
     ASSERT_TRUE(RunUntilRest());
     EXPECT_EQ(ChipAt(3, 3), nullptr) << "the top line's cells stay empty without generators";
 }
@@ -73,11 +73,11 @@ TEST_P(Shapes, ScoreByTheirSizeAndLeaveTheirBomb) {
     const ShapeCase& c = GetParam();
     BuildWith(7, 7, c.marks);
     StartLoop();
-    EXPECT_EQ(session().score, c.points);
+    EXPECT_EQ(session().score(), c.points);
     ASSERT_TRUE(RunUntilRest());
     std::vector<std::string> bombs;
     for (Chip* chip : scene().FindObjectsOfType<Chip>())
-        if (!chip->destroing && chip->chipType != "SimpleChip") bombs.push_back(chip->chipType);
+        if (!chip->destroing() && chip->chipType != "SimpleChip") bombs.push_back(chip->chipType);
     if (std::string(c.bomb).empty()) {
         EXPECT_TRUE(bombs.empty());
     } else {
@@ -111,7 +111,7 @@ TEST_F(MatchLoop, ABombIsLeftWhereTheLatestMovedPieceStood) {
     // Swapping (2, 1) down into (2, 0) completes a line of four in row 0.
     BuildWith(6, 3, {{0, 0, '1'}, {1, 0, '1'}, {3, 0, '1'}, {2, 1, '1'}});
     StartLoop();
-    ASSERT_EQ(session().score, 0);
+    ASSERT_EQ(session().score(), 0);
     ChipAt(2, 1)->Swap(Side::Bottom);
     ASSERT_TRUE(RunUntil([&] { return session().swapEvent == 1; }, 120));
     RunSeconds(0.2);  // the loop looks again once nothing has moved for 0.1 s
@@ -119,7 +119,7 @@ TEST_F(MatchLoop, ABombIsLeftWhereTheLatestMovedPieceStood) {
     SimpleBomb* bomb = KindAt<SimpleBomb>(2, 0);
     ASSERT_NE(bomb, nullptr) << "the swapped piece's cell holds the bomb\n" << Picture();
     EXPECT_EQ(ChipAt(2, 0)->id, Colour('1'));
-    EXPECT_EQ(session().score, 20);
+    EXPECT_EQ(session().score(), 20);
 }
 
 TEST_F(MatchLoop, AnL_IsResolvedOnceThroughItsCorner) {
@@ -138,9 +138,9 @@ TEST_F(MatchLoop, ACagedLineDoesNotHangTheFrame) {
         EXPECT_EQ(board().GetBlock(x, 0), nullptr) << "and breaks";
     }
     RunFrame();
-    for (int x : {1, 2, 3}) EXPECT_TRUE(ChipAt(x, 0) == nullptr || ChipAt(x, 0)->destroing)
+    for (int x : {1, 2, 3}) EXPECT_TRUE(ChipAt(x, 0) == nullptr || ChipAt(x, 0)->destroing())
         << "the next frame clears the freed line";
-    EXPECT_EQ(session().score, 18) << "the line scores for each resolution";
+    EXPECT_EQ(session().score(), 18) << "the line scores for each resolution";
 }
 
 TEST_F(MatchLoop, HitsJellyUnderAndBlocksBesideEveryClearedPiece) {
@@ -158,10 +158,10 @@ TEST_F(MatchLoop, IdlesWhileTheLevelIsNotBeingPlayed) {
     session().isPlaying = false;
     StartLoop();
     RunFrames(30);
-    EXPECT_EQ(session().score, 0);
+    EXPECT_EQ(session().score(), 0);
     session().isPlaying = true;
     RunFrame();
-    EXPECT_EQ(session().score, 9);
+    EXPECT_EQ(session().score(), 9);
 }
 
 }  // namespace

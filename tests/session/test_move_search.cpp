@@ -216,7 +216,7 @@ TEST_F(MoveSearch, TheSearchIsAFunctionOfTheBoardAlone) {
     EXPECT_EQ(Picture(), picture);
     EXPECT_EQ(session->eventCount, before.eventCount);
     EXPECT_EQ(session->lastMovementId, before.lastMovementId);
-    EXPECT_EQ(session->movesCount, before.movesCount);
+    EXPECT_EQ(session->movesCount(), before.movesCount());
     EXPECT_EQ(session->limitationRoutineIsOver, before.limitationRoutineIsOver);
     EXPECT_EQ(session->animate() + session->matching() + session->gravity(), 0);
 }
@@ -425,7 +425,10 @@ TEST_F(Watchers, NoShuffleWhileTheBuilderIsHiddenOrAfterTheGoalRoutine) {
 TEST_F(Watchers, NoShuffleOnceTheGoalRoutineHasEnded) {
     BuildGame({Level(DeadLevel())});
     StartLevel(1);
+    // The goal routine ends as one does: its flag set, the routine gone.
     session().targetRoutineIsOver = true;
+    engine::RoutineHandle goal = session().goalRoutine();
+    goal.Stop();
     const int events = session().eventCount;
     ASSERT_TRUE(RunUntilEnded());
     EXPECT_EQ(session().eventCount, events) << "no shuffle pass on the way out";

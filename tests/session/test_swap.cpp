@@ -4,8 +4,9 @@
 
 #include "pieces/Weed.hpp"
 #include "session/AnimationAssistant.hpp"
-#include "session/BusyHold.hpp"
+#include "board/BusyHold.hpp"
 #include "tests/common/BoardFixture.hpp"
+#include "tests/common/SessionStateSetup.hpp"
 
 using testing_support::PatternChips;
 
@@ -34,13 +35,13 @@ TEST_P(Refusals, LeaveTheBoardAsItWas) {
     const RefusalCase c = GetParam();
     BuildLevel(c.members);
     if (c.noMoves) {
-        session().movesCount = 0;
+        SessionStateSetup::movesCount(session()) = 0;
         session().timeLeft = 0;
     }
     BusyHold busy;
     if (c.holdBusy) busy = BusyHold(c.busy);
     Chip* a = ChipAt(2, 1);
-    const int moves = session().movesCount, events = session().eventCount;
+    const int moves = session().movesCount(), events = session().eventCount;
     ASSERT_NE(a, nullptr);
     a->Swap(Side::Bottom);
     EXPECT_EQ(session().animate(), 0);
@@ -48,7 +49,7 @@ TEST_P(Refusals, LeaveTheBoardAsItWas) {
     busy.Lower();
     RunSeconds(0.5);
     EXPECT_EQ(ChipAt(2, 1), a);
-    EXPECT_EQ(session().movesCount, moves);
+    EXPECT_EQ(session().movesCount(), moves);
     EXPECT_EQ(session().eventCount, events);
     EXPECT_EQ(audio().CountOf("SwapSuccess") + audio().CountOf("SwapFailed"), 0u);
 }
@@ -65,12 +66,12 @@ INSTANTIATE_TEST_SUITE_P(Table, Refusals,
 
 TEST_F(Swaps, AMatchSpendsAMoveAndCountsASwapEvent) {
     BuildLevel();
-    const int moves = session().movesCount, events = session().eventCount;
+    const int moves = session().movesCount(), events = session().eventCount;
     ChipAt(2, 1)->Swap(Side::Bottom);
     EXPECT_EQ(session().animate(), 1);
     RunSeconds(0.3);
     EXPECT_EQ(session().animate(), 0);
-    EXPECT_EQ(session().movesCount, moves - 1);
+    EXPECT_EQ(session().movesCount(), moves - 1);
     EXPECT_EQ(session().swapEvent, 1);
     EXPECT_EQ(session().eventCount, events + 1);
     EXPECT_EQ(audio().CountOf("SwapSuccess"), 1u);
@@ -78,15 +79,15 @@ TEST_F(Swaps, AMatchSpendsAMoveAndCountsASwapEvent) {
 
 TEST_F(Swaps, ForcedSwapsAreKeptWithoutAMatch) {
     Build(R"({"width": 4, "height": 4, "chip": )" + PatternChips(4, 4) + "}");
-    AnimationAssistant::main()->forceSwap = true;
+    AnimationAssistant::main()->ForceSwap(true);
     Chip* a = ChipAt(0, 0);
     Chip* b = ChipAt(1, 0);
-    const int moves = session().movesCount;
+    const int moves = session().movesCount();
     a->Swap(Side::Right);
     RunSeconds(0.3);
     EXPECT_EQ(ChipAt(1, 0), a);
     EXPECT_EQ(ChipAt(0, 0), b);
-    EXPECT_EQ(session().movesCount, moves - 1);
+    EXPECT_EQ(session().movesCount(), moves - 1);
 }
 
 // Weeds spread once after a swap that crushed none, about 1.3 s later, and not

@@ -99,7 +99,7 @@ Played Play(const std::string& source, ScriptLimits limits = {}, const std::stri
     const uint64_t start = game.Frame();
     if (limits.lastFrame != std::numeric_limits<uint64_t>::max()) limits.lastFrame += start;
     ScriptPlayer player(script.value_or(ScenarioScript{}), game.scene(), sink, limits,
-                        [&game] { return nlohmann::ordered_json{{"moves", SessionAssistant::main()->movesCount}}; });
+                        [&game] { return nlohmann::ordered_json{{"moves", SessionAssistant::main()->movesCount()}}; });
     while (player.Step()) game.RunFrame();
     EXPECT_TRUE(player.done());
     return {sink.log, player.error(), game.Frame() - start, player.marks()};
@@ -293,7 +293,7 @@ TEST(HeadlessGame, StartsALevelAndDragsLikeAScript) {
     level.Drag(2, 1, 2, 0);
     EXPECT_EQ(level.Frame(), before + 3);
     ASSERT_TRUE(level.RunUntilRest(600));
-    EXPECT_EQ(SessionAssistant::main()->movesCount, 4);
+    EXPECT_EQ(SessionAssistant::main()->movesCount(), 4);
     EXPECT_EQ(SessionAssistant::main()->swapEvent, 1);
     EXPECT_FALSE(level.LevelEnded());
 }

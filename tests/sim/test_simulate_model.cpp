@@ -4,7 +4,7 @@
 #include <string>
 
 #include "pieces/Block.hpp"
-#include "pieces/Jelly.hpp"
+#include "board/Jelly.hpp"
 #include "sim/BoardModel.hpp"
 #include "tests/common/BoardFixture.hpp"
 
@@ -66,7 +66,7 @@ TEST_P(ModelAgrees, WithTheGameOnWhatASwapClears) {
     }(&session()));
     RunFrame();
     const auto before = Snapshot();
-    const int jelly = JellyLevels(), blocks = BlockLevels(), score = session().score;
+    const int jelly = JellyLevels(), blocks = BlockLevels(), score = session().score();
     ChipAt(c.swap.x, c.swap.y)->Swap(c.swap.side);
     // The swap slides, the match loop looks after a short rest, pieces go and fall.
     RunSeconds(2.0);
@@ -74,7 +74,7 @@ TEST_P(ModelAgrees, WithTheGameOnWhatASwapClears) {
     EXPECT_EQ(Gone(before), modelled) << Picture();
     EXPECT_EQ(jelly - JellyLevels(), predicted.jellyHits);
     EXPECT_EQ(blocks - BlockLevels(), predicted.obstacleHits);
-    EXPECT_EQ(session().score - score, predicted.score);
+    EXPECT_EQ(session().score() - score, predicted.score);
 }
 
 INSTANTIATE_TEST_SUITE_P(

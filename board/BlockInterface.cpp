@@ -1,4 +1,4 @@
-#include "pieces/BlockInterface.hpp"
+#include "board/BlockInterface.hpp"
 
 #include "board/ContentAssistant.hpp"
 #include "board/FieldAssistant.hpp"

@@ -13,6 +13,10 @@ public:
     virtual void BlockCrush() = 0;
     // Whether a hit on a neighbouring cell reaches this obstacle.
     virtual bool CanBeCrushedByNearSlot() = 0;
+    // Sets the obstacle up on its cell (`slot` set) from its code in the level file.
+    virtual void Place(int code) = 0;
+    // Whether the cell's piece stays under it (a cage) rather than the obstacle filling the cell.
+    virtual bool HoldsChip() const { return false; }
 
 protected:
     // Frees the cell: gravity back on, the field's code 0, shadows recomputed,

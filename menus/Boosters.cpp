@@ -1,8 +1,9 @@
-#include "pieces/Boosters.hpp"
+#include "menus/Boosters.hpp"
 
 #include <algorithm>
 
 #include "board/Chip.hpp"
+#include "board/Colours.hpp"
 #include "board/FieldAssistant.hpp"
 #include "board/Slot.hpp"
 #include "board/SlotForChip.hpp"
@@ -17,7 +18,7 @@
 #include "platform/Services.hpp"
 #include "platform/WaitFor.hpp"
 #include "session/AnimationAssistant.hpp"
-#include "session/BusyHold.hpp"
+#include "board/BusyHold.hpp"
 #include "session/ControlAssistant.hpp"
 #include "session/Move.hpp"
 #include "session/SessionAssistant.hpp"
@@ -47,7 +48,7 @@ Chip* TappedChip() {
                                              : input->GetMouseButtonDown(engine::MouseButton::Left);
     if (!tap) return nullptr;
     Chip* chip = ControlAssistant::main()->GetChipFromTouch();
-    return chip && chip->parentSlot && !chip->destroing ? chip : nullptr;
+    return chip && chip->parentSlot && !chip->destroing() ? chip : nullptr;
 }
 
 void TakeItem(int index) {
@@ -96,7 +97,7 @@ engine::Routine BoosterCut::Cut() {
     SessionAssistant::main()->EventCounter();
     // The board waits while the piece falls away: no gravity, no matching.
     BusyHold animating(Busy::Animate);
-    target->destroing = true;
+    target->BeginDestroy();
 
     float t = 1, velocity = 0;
     const float r1 = engine::Random::Range(-3.0f, 3.0f);
@@ -114,7 +115,7 @@ engine::Routine BoosterCut::Cut() {
     }
     animating.Lower();
     if (Chip* chip = target.get()) {
-        if (chip->id >= 0 && chip->id < 6) --SessionAssistant::main()->countOfEachTargetCount[static_cast<size_t>(chip->id)];
+        if (IsColour(chip->id)) SessionAssistant::main()->CountCleared(chip->id);
         chip->ParentRemove();
         scene().Destroy(&chip->gameObject());
     }
@@ -143,7 +144,7 @@ engine::Routine BoosterFinger::Finger() {
 void BoosterSwitch::OnEnable() { StartRoutine(Switch()); }
 
 void BoosterSwitch::OnDisable() {
-    if (AnimationAssistant::main()) AnimationAssistant::main()->forceSwap = false;
+    if (AnimationAssistant::main()) AnimationAssistant::main()->ForceSwap(false);
 }
 
 engine::Routine BoosterSwitch::Switch() {
@@ -153,11 +154,11 @@ engine::Routine BoosterSwitch::Switch() {
     // Only a swap kept under the switch ends it: the bonus bombs at the end of a
     // level change moves and events too, and must not spend the item.
     const int committed = animator->committedSwaps();
-    animator->forceSwap = true;
+    animator->ForceSwap(true);
     while (AnimationAssistant::main() && AnimationAssistant::main()->committedSwaps() == committed)
         co_await engine::Wait::NextFrame();
-    if (AnimationAssistant::main()) AnimationAssistant::main()->forceSwap = false;
-    ++SessionAssistant::main()->movesCount;
+    if (AnimationAssistant::main()) AnimationAssistant::main()->ForceSwap(false);
+    SessionAssistant::main()->RefundMove();
     TakeItem(4);
     BackToTheField();
 }

@@ -1,4 +1,4 @@
-#include "pieces/BoosterButton.hpp"
+#include "menus/BoosterButton.hpp"
 
 #include "menus/Shop.hpp"
 #include "menus/UIServer.hpp"

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 
+#include "board/Colours.hpp"
 #include "platform/Component.hpp"
 #include "platform/Math.hpp"
 #include "platform/Ref.hpp"
@@ -16,7 +17,7 @@ class Transform;
 class ScoreBubble : public engine::Component {
 public:
     // Lighter than the pieces' own colours, so the number reads over them.
-    static const std::array<engine::Color, 6> colors;
+    static const std::array<engine::Color, kColourCount> colors;
 
     engine::Ref<engine::TextRenderer> text;  // the label, linked by the template
     engine::Ref<engine::Animation> animationc;

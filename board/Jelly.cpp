@@ -1,4 +1,4 @@
-#include "pieces/Jelly.hpp"
+#include "board/Jelly.hpp"
 
 #include "board/ContentAssistant.hpp"
 #include "platform/GameObject.hpp"

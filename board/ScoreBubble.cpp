@@ -1,16 +1,17 @@
-#include "pieces/ScoreBubble.hpp"
+#include "board/ScoreBubble.hpp"
 
 #include <string>
 
+#include "board/Colours.hpp"
 #include "board/ContentAssistant.hpp"
-#include "pieces/ParticleEffect.hpp"
+#include "board/ParticleEffect.hpp"
 #include "platform/Animation.hpp"
 #include "platform/GameObject.hpp"
 #include "platform/Log.hpp"
 #include "platform/Renderers.hpp"
 #include "platform/Scene.hpp"
 
-const std::array<engine::Color, 6> ScoreBubble::colors{{
+const std::array<engine::Color, kColourCount> ScoreBubble::colors{{
     {1.0f, 0.3f, 0.3f, 1.0f},  // red
     {0.3f, 1.0f, 0.3f, 1.0f},  // green
     {0.3f, 0.8f, 1.0f, 1.0f},  // blue

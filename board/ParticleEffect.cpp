@@ -1,4 +1,4 @@
-#include "pieces/ParticleEffect.hpp"
+#include "board/ParticleEffect.hpp"
 
 #include "board/FieldAssistant.hpp"
 #include "platform/GameObject.hpp"
