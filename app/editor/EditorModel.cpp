@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "board/Colours.hpp"
 #include "board/LevelFile.hpp"
 
 namespace fs = std::filesystem;
@@ -149,7 +150,7 @@ void EditorModel::Paint(EditorTool tool, int x, int row, bool on, int amount, st
             case EditorTool::Weed: p.SetBlock(x, row, on ? 4 : 0); break;
             case EditorTool::Branch: p.SetBlock(x, row, on ? 5 : 0); break;
             case EditorTool::Stone: p.SetChip(x, row, on ? 9 : 0); break;
-            case EditorTool::Colour: p.SetChip(x, row, on ? std::clamp(amount, 1, 6) : 0); break;
+            case EditorTool::Colour: p.SetChip(x, row, on ? std::clamp(amount, 1, kColourCount) : 0); break;
             case EditorTool::RandomChip: p.SetChip(x, row, 0); break;
             case EditorTool::NoChip: p.SetChip(x, row, on ? -1 : 0); break;
             case EditorTool::CrossBomb: p.SetPowerup(x, row, on ? 1 : 0); break;

@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "app/editor/EditorPlay.hpp"
+#include "board/Colours.hpp"
 #include "platform/sdl/SdlTextures.hpp"
 #include "platform/sdl/SvgPictures.hpp"
 
@@ -37,7 +38,7 @@ constexpr int kLargestCell = 64;
 constexpr float kPicturePixels = 64.0f;  // raster size of one cell's picture; drawn scaled to the cell
 constexpr const char* kFont = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf";
 // Level colours 1 to 6 as the editor shows them; each play deals its own.
-constexpr std::array<const char*, 6> kColourNames = {"Red", "Green", "Blue", "Yellow", "Purple", "Orange"};
+constexpr std::array<const char*, kColourCount> kColourNames = {"Red", "Green", "Blue", "Yellow", "Purple", "Orange"};
 constexpr std::array<const char*, 5> kTargetNames = {"Score", "Jelly", "Block", "Color", "SugarDrop"};
 constexpr std::array<const char*, 3> kPolicyNames = {"random", "greedy", "lookahead"};
 
@@ -82,7 +83,7 @@ SDL_Vertex Vertex(float x, float y, Colour c) {
 
 // The picture of a chip code with a bomb code on it; "" for none.
 std::string ChipPicture(int chip, int powerup) {
-    const char* colour = chip >= 1 && chip <= 6 ? kColourNames[static_cast<size_t>(chip - 1)] : nullptr;
+    const char* colour = chip >= 1 && chip <= kColourCount ? kColourNames[static_cast<size_t>(chip - 1)] : nullptr;
     switch (powerup) {
         // A bomb on a random chip, a stone or no chip takes one of the play's colours.
         case 1: return std::string("CrossBomb") + (colour ? colour : "Blue");
@@ -130,14 +131,14 @@ const std::vector<PaletteEntry>& Palette() {
         e.push_back({EditorTool::Weed, 1, "Weed", "weed"});
         e.push_back({EditorTool::Branch, 1, "Branch", "branch"});
         e.push_back({EditorTool::Stone, 1, "Stone", "stone"});
-        static const std::array<std::string, 6> chipNames = [] {
-            std::array<std::string, 6> n;
-            for (size_t i = 0; i < 6; ++i) n[i] = std::string("SimpleChip") + kColourNames[i];
+        static const std::array<std::string, kColourCount> chipNames = [] {
+            std::array<std::string, kColourCount> n;
+            for (size_t i = 0; i < n.size(); ++i) n[i] = std::string("SimpleChip") + kColourNames[i];
             return n;
         }();
-        static const std::array<const char*, 6> chipLabels = {"level colour 1", "level colour 2", "level colour 3",
+        static const std::array<const char*, kColourCount> chipLabels = {"level colour 1", "level colour 2", "level colour 3",
                                                               "level colour 4", "level colour 5", "level colour 6"};
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < kColourCount; ++i)
             e.push_back({EditorTool::Colour, i + 1, chipNames[static_cast<size_t>(i)].c_str(), chipLabels[static_cast<size_t>(i)]});
         e.push_back({EditorTool::RandomChip, 1, "", "random chip"});
         e.push_back({EditorTool::NoChip, 1, "", "no chip at the start"});
@@ -669,13 +670,13 @@ struct EditorWindow::Impl {
         if (ImGui::SliderInt2("width, height", size, 1, LevelProfile::maxSize)) model.SetSize(size[0], size[1]);
         if (ImGui::IsItemDeactivatedAfterEdit()) model.EndStroke();
         int colours = p.chipCount;
-        if (ImGui::SliderInt("colours", &colours, 1, 6)) model.SetChipCount(colours);
+        if (ImGui::SliderInt("colours", &colours, 1, kColourCount)) model.SetChipCount(colours);
         if (ImGui::IsItemDeactivatedAfterEdit()) model.EndStroke();
         int target = static_cast<int>(p.target);
         if (ImGui::Combo("goal", &target, kTargetNames.data(), static_cast<int>(kTargetNames.size())))
             model.SetTarget(static_cast<FieldTarget>(target));
         if (p.target == FieldTarget::Color)
-            for (int c = 0; c < 6; ++c) {
+            for (int c = 0; c < kColourCount; ++c) {
                 const std::string label = "colour " + std::to_string(c + 1) + " to clear";
                 IntField(label.c_str(), p.countOfEachTargetCount[static_cast<size_t>(c)],
                          [&](int v) { model.SetColourGoal(c, v); });
