@@ -83,7 +83,7 @@ void Chip::Swap(Side side) {
 }
 
 void Chip::DestroyChip() {
-    if (!destroyable || destroing_) return;
+    if (!destroyable_ || destroing_) return;
     if (SlotForChip* holder = parentSlot.get()) {
         if (BlockInterface* block = holder->slot->GetBlock()) {
             block->BlockCrush();  // the obstacle takes the hit; the chip stays

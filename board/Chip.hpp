@@ -28,7 +28,6 @@ public:
     std::string chipType = "None";
     int id = 0;
     int powerId = 0;
-    bool destroyable = true;
     engine::Vector3 impulsParent{0.0f, 0.0f, -1.0f};  // z of -1: no anchor
     engine::Vector3 moveVector{0.0f};
     float velocity = 1;
@@ -48,6 +47,10 @@ public:
     void Swap(Side side);
     // The one way a match, a bomb or an effect removes a piece.
     void DestroyChip();
+    // Whether DestroyChip takes it: a sugar piece leaves only through an exit.
+    bool destroyable() const { return destroyable_; }
+    void KeepUntilExit() { destroyable_ = false; }
+    void ReleaseAtExit() { destroyable_ = true; }
     // On its way out: a removal has begun and has not been called off.
     bool destroing() const { return destroing_; }
     // A removal that does not go through DestroyChip (a booster's cut, a combination's
@@ -78,6 +81,8 @@ protected:
     void OnUpdate() override;
 
 private:
+    bool destroyable_ = true;
+
     bool IsMatchebleWhileMoving() const;
     void SetMove(bool moving) {
         if (!moving) gravityHold_.Lower();

@@ -112,7 +112,7 @@ void AddPieceTemplates(std::vector<Item>& items) {
     items.push_back({{"Sugar",
                       [flashing](GameObject& o) {
                           Piece<SugarChip>(o, "Sugar", -2, 0, flashing);
-                          o.GetComponent<Chip>()->destroyable = false;  // leaves only through an exit
+                          o.GetComponent<Chip>()->KeepUntilExit();
                       }},
                      "Chips"});
 }

@@ -33,7 +33,7 @@ void ColorBomb::OnCreate() {
 bool BombKind::BornThisEvent() const { return SessionState::main() && birth == SessionState::main()->eventCount; }
 
 bool BombKind::RefusesNow(const Chip& piece) {
-    if (piece.destroing() || !piece.destroyable) return false;
+    if (piece.destroing() || !piece.destroyable()) return false;
     const BombKind* bomb = piece.GetComponent<BombKind>();
     return bomb && bomb->BornThisEvent();
 }

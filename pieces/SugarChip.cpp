@@ -14,7 +14,7 @@ void SugarChip::OnUpdate() {
     if (!c || c->destroing() || c->move()) return;
     SlotForChip* holder = c->parentSlot.get();
     if (!holder || !holder->slot->sugarDropSlot) return;
-    c->destroyable = true;
+    c->ReleaseAtExit();
     SessionState::main()->SugarDropped();
     c->DestroyChip();
 }

@@ -185,7 +185,7 @@ TEST_F(Chips, SugarIgnoresDestructionUntilItIsReleased) {
     EXPECT_EQ(sugar.chipType, "SugarChip");
     sugar.DestroyChip();
     EXPECT_FALSE(sugar.destroing());
-    sugar.destroyable = true;
+    sugar.ReleaseAtExit();
     sugar.DestroyChip();
     EXPECT_TRUE(sugar.destroing());
 }

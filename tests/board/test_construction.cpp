@@ -165,7 +165,7 @@ TEST_F(Construction, CatalogueHoldsEveryBoardTemplate) {
     EXPECT_EQ(o.GetComponent<Chip>()->chipType, "SimpleChip");
     EXPECT_EQ(content.GetItem<Chip>("Stone")->chipType, "SimpleChip") << "a stone carries the plain kind name";
     EXPECT_LT(content.GetItem<Chip>("Stone")->id, 0);
-    EXPECT_FALSE(content.GetItem<Chip>("Sugar")->destroyable);
+    EXPECT_FALSE(content.GetItem<Chip>("Sugar")->destroyable());
 }
 
 TEST_F(Construction, DuplicateTemplateNamesAreReported) {

@@ -24,7 +24,7 @@ TEST_F(Pieces, SugarLeavesOnlyWhenItRestsOnAnExit) {
     ASSERT_TRUE(RunUntil([&] { return sugar.destroing(); }, 300));
     EXPECT_FALSE(sugar.move());
     EXPECT_EQ(session().targetSugarDropsCount(), 0);
-    EXPECT_TRUE(sugar.destroyable);
+    EXPECT_TRUE(sugar.destroyable());
     ASSERT_TRUE(RunUntil([&] { return !ref; }, 60 * 10));
     EXPECT_EQ(session().targetSugarDropsCount(), 0) << "counted once";
 }

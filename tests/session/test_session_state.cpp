@@ -173,7 +173,7 @@ TEST_F(SessionState, ChipRecordDefaultsAndColours) {
     EXPECT_EQ(chip.impulsParent, engine::Vector3(0, 0, -1));
     EXPECT_FLOAT_EQ(chip.acceleration, 10);
     EXPECT_FLOAT_EQ(Chip::velocityLimit, 8);
-    EXPECT_TRUE(chip.destroyable);
+    EXPECT_TRUE(chip.destroyable());
     for (const engine::Color& c : Chip::colors) EXPECT_FLOAT_EQ(c.a, 1);
     EXPECT_EQ(Chip::colors[2], engine::Color(0.3f, 0.5f, 0.75f, 1));
 }
