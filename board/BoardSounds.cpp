@@ -1,11 +1,6 @@
 #include "board/BoardSounds.hpp"
 
-#include "platform/Scene.hpp"
 #include "platform/SceneInstance.hpp"
-
-namespace {
-const bool kRegistered = (engine::Scene::AddStaticReset([] { engine::SceneInstance<BoardSounds>::Reset(); }), true);
-}  // namespace
 
 BoardSounds* BoardSounds::main() { return engine::SceneInstance<BoardSounds>::get(); }
 void BoardSounds::Claim(BoardSounds* it) { engine::SceneInstance<BoardSounds>::Claim(it); }

@@ -1,11 +1,6 @@
 #include "board/BusyHold.hpp"
 
-#include "platform/Scene.hpp"
 #include "platform/SceneInstance.hpp"
-
-namespace {
-const bool kRegistered = (engine::Scene::AddStaticReset([] { engine::SceneInstance<BoardBusy>::Reset(); }), true);
-}  // namespace
 
 BoardBusy* BoardBusy::main() { return engine::SceneInstance<BoardBusy>::get(); }
 void BoardBusy::Claim(BoardBusy* busy) { engine::SceneInstance<BoardBusy>::Claim(busy); }

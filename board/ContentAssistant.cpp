@@ -8,7 +8,6 @@
 
 
 namespace {
-const bool kRegistered = (engine::Scene::AddStaticReset([] { engine::SceneInstance<ContentAssistant>::Reset(); }), true);
 }
 
 void ContentAssistant::OnCreate() {

@@ -24,7 +24,6 @@ using engine::Vector3;
 const std::array<std::string, kColourCount> FieldAssistant::chipTypes{"Red", "Green", "Blue", "Yellow", "Purple", "Orange"};
 
 namespace {
-const bool kRegistered = (engine::Scene::AddStaticReset([] { engine::SceneInstance<FieldAssistant>::Reset(); }), true);
 
 ContentAssistant& Content() { return *ContentAssistant::main(); }
 

@@ -1,13 +1,11 @@
 #include "board/LevelProfile.hpp"
 
-#include "platform/Scene.hpp"
 
 #include <stdexcept>
 #include <string>
 
 
 namespace {
-const bool kRegistered = (engine::Scene::AddStaticReset([] { engine::SceneInstance<LevelProfile>::Reset(); }), true);
 }
 
 namespace {

@@ -1,14 +1,9 @@
 #include "board/SessionState.hpp"
 
 #include "board/LevelProfile.hpp"
-#include "platform/Scene.hpp"
 #include "platform/SceneInstance.hpp"
 
 thread_local int SessionState::scoreC = 10;
-
-namespace {
-const bool kRegistered = (engine::Scene::AddStaticReset([] { engine::SceneInstance<SessionState>::Reset(); }), true);
-}  // namespace
 
 SessionState* SessionState::main() { return engine::SceneInstance<SessionState>::get(); }
 void SessionState::Claim(SessionState* state) { engine::SceneInstance<SessionState>::Claim(state); }

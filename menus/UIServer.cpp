@@ -8,7 +8,6 @@
 
 
 namespace {
-const bool kRegistered = (engine::Scene::AddStaticReset([] { engine::SceneInstance<UIServer>::Reset(); }), true);
 // The play reaches these menus through its own interface.
 const bool kPlayMenus = MenusForPlay::Install();
 

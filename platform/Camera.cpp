@@ -8,12 +8,6 @@
 #include "platform/Scene.hpp"
 
 namespace engine {
-namespace {
-
-const bool kRegistered = (Scene::AddStaticReset([] { SceneInstance<Camera>::Reset(); }), true);
-
-}  // namespace
-
 
 void Camera::OnCreate() { SceneInstance<Camera>::Claim(this); }
 

@@ -4,6 +4,7 @@
 
 #include "platform/Backend.hpp"
 #include "platform/Log.hpp"
+#include "platform/SceneInstance.hpp"
 
 namespace engine {
 namespace {
@@ -36,6 +37,7 @@ inline bool Scene::Runs(const Component& c) {
 void Scene::AddStaticReset(std::function<void()> reset) { StaticResets().push_back(std::move(reset)); }
 
 Scene::Scene() {
+    ClearSceneInstances();
     for (auto& reset : StaticResets()) reset();
 }
 

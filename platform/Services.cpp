@@ -11,7 +11,6 @@ namespace engine {
 
 
 namespace {
-const bool kRegistered = (Scene::AddStaticReset([] { SceneInstance<Services>::Reset(); }), true);
 
 MemoryPreferences& FallbackStore() {
     // Per thread, like the scene that falls back on it.

@@ -22,7 +22,6 @@ using engine::Vector3;
 
 
 namespace {
-const bool kRegistered = (engine::Scene::AddStaticReset([] { engine::SceneInstance<AnimationAssistant>::Reset(); }), true);
 
 bool HoldsBlock(const Chip& c) {
     const SlotForChip* holder = c.parentSlot.get();

@@ -14,7 +14,6 @@ thread_local float AudioAssistant::mixBufferClearDelay = 0.05f;
 
 namespace {
 const bool kRegistered = (engine::Scene::AddStaticReset([] {
-                              engine::SceneInstance<AudioAssistant>::Reset();
                               AudioAssistant::data.clear();
                               AudioAssistant::mixBuffer.clear();
                               AudioAssistant::mixBufferClearDelay = 0.05f;

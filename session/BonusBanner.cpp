@@ -2,13 +2,8 @@
 
 #include "platform/Animation.hpp"
 #include "platform/GameObject.hpp"
-#include "platform/Scene.hpp"
 #include "session/SessionAssistant.hpp"
 
-
-namespace {
-const bool kRegistered = (engine::Scene::AddStaticReset([] { engine::SceneInstance<BonusBanner>::Reset(); }), true);
-}  // namespace
 
 void BonusBanner::OnCreate() { engine::SceneInstance<BonusBanner>::Claim(this); }
 

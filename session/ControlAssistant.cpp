@@ -16,7 +16,6 @@
 
 
 namespace {
-const bool kRegistered = (engine::Scene::AddStaticReset([] { engine::SceneInstance<ControlAssistant>::Reset(); }), true);
 
 const engine::Input* CurrentInput() { return engine::Services::main() ? engine::Services::main()->input : nullptr; }
 }  // namespace

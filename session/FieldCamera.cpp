@@ -13,7 +13,6 @@
 
 
 namespace {
-const bool kRegistered = (engine::Scene::AddStaticReset([] { engine::SceneInstance<FieldCamera>::Reset(); }), true);
 
 const engine::Vector3 kMenuPosition{0, 7, -10};
 const engine::Vector3 kFieldPosition{0, 0, -10};

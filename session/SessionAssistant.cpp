@@ -14,7 +14,6 @@
 #include "session/PlayMenus.hpp"
 
 namespace {
-const bool kRegistered = (engine::Scene::AddStaticReset([] { engine::SceneInstance<SessionAssistant>::Reset(); }), true);
 
 void ShowPage(const char* page) { PlayMenus::Get().ShowPage(page); }
 bool PanelClipRunning() { return PlayMenus::Get().PanelClipRunning(); }

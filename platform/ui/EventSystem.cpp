@@ -64,10 +64,6 @@ std::vector<GameObject*> RaycastAll(const Scene& scene, Vector2 screenPoint) {
 }
 
 
-namespace {
-const bool kRegistered = (Scene::AddStaticReset([] { SceneInstance<EventSystem>::Reset(); }), true);
-}  // namespace
-
 void EventSystem::OnCreate() {
     SceneInstance<EventSystem>::Claim(this);
     if (!input_ && Services::main()) input_ = Services::main()->input;
