@@ -131,7 +131,7 @@ void Scene::RunStartPhase() {
         c->startPending_ = false;
         if (c->dead_ || c->started_ || !c->isActiveAndEnabled()) continue;  // re-queued when enabled
         c->started_ = true;
-        InsertInOrder(updateList_, c, c->order_, orderOf);
+        InsertUpdateEntry(c);
         InsertInOrder(lateUpdateList_, c, c->order_, orderOf);
         c->OnStart();
     }
@@ -140,15 +140,36 @@ void Scene::RunStartPhase() {
     if (startQueue_.empty()) startQueue_.swap(pending);
 }
 
+void Scene::InsertUpdateEntry(Component* c) {
+    const UpdateEntry entry{c, c->order_, c->updatePaused_};
+    if (updateList_.empty() || updateList_.back().order < c->order_) {
+        updateList_.push_back(entry);
+        return;
+    }
+    auto at = std::upper_bound(updateList_.begin(), updateList_.end(), c->order_,
+                               [](uint64_t o, const UpdateEntry& other) { return o < other.order; });
+    updateList_.insert(at, entry);
+}
+
+void Scene::OnUpdatePaused(Component& c) {
+    // Not listed yet (it has not started): its entry takes the flag when it is made.
+    auto it = std::lower_bound(updateList_.begin(), updateList_.end(), c.order_,
+                               [](const UpdateEntry& e, uint64_t o) { return e.order < o; });
+    if (it != updateList_.end() && it->component == &c) it->paused = c.updatePaused_;
+}
+
 void Scene::RunUpdatePhase() {
     const size_t end = updateList_.size();
     bool idle = false;
     for (size_t i = 0; i < end; ++i) {
-        Component* c = updateList_[i];
+        // Indexed afresh each time: a hook may pause or resume others (never add: newcomers wait
+        // for the start phase).
+        if (updateList_[i].paused) continue;
+        Component* c = updateList_[i].component;
         if (Runs(*c)) c->OnUpdate();
         idle |= !c->wantsUpdate_;
     }
-    if (idle) std::erase_if(updateList_, [](Component* c) { return !c->wantsUpdate_; });
+    if (idle) std::erase_if(updateList_, [](const UpdateEntry& e) { return !e.component->wantsUpdate_; });
 }
 
 void Scene::RunLateUpdatePhase() {
@@ -208,7 +229,18 @@ void Scene::RemoveDead() {
     if (deadObjects_.empty() && deadComponents_.empty()) return;
     auto isDead = [](Component* c) { return c->dead_; };
     std::erase_if(startQueue_, isDead);
-    std::erase_if(updateList_, isDead);
+    // The dead are looked up by creation order, so the living are not read (most of a frame's
+    // per-frame list is pieces at rest, each in memory of its own).
+    bool unlisted = false;
+    for (Component* c : deadComponents_) {
+        auto it = std::lower_bound(updateList_.begin(), updateList_.end(), c->order_,
+                                   [](const UpdateEntry& e, uint64_t o) { return e.order < o; });
+        if (it != updateList_.end() && it->component == c) {
+            it->component = nullptr;
+            unlisted = true;
+        }
+    }
+    if (unlisted) std::erase_if(updateList_, [](const UpdateEntry& e) { return e.component == nullptr; });
     std::erase_if(lateUpdateList_, isDead);
 
     std::vector<std::vector<Component*>*> lists;
