@@ -329,7 +329,11 @@ void Animation::Apply(const ClipState& state, bool finalPose) {
     LineRenderer* line = (state.groups & kColor) ? line_.get() : nullptr;
     TextRenderer* text = (state.groups & kColor) ? text_.get() : nullptr;
     RectTransform* rect = (state.groups & kAnchored) ? GetComponent<RectTransform>() : nullptr;
-    Pose pose{t.localPosition(), t.localScale(), t.localRotation(), ColorNow(), AnchoredNow()};
+    // Colour and anchored position are read back only when the clip moves them: a piece's clips
+    // (scale, position) would otherwise look for a UI rectangle it does not have, every frame.
+    Pose pose{t.localPosition(), t.localScale(), t.localRotation(),
+              (state.groups & kColor) ? ColorNow() : Color(1.0f),
+              (state.groups & kAnchored) ? AnchoredNow() : anchoredPosition};
     const float clipTime = ClipTime(*state.clip, state.time);
     const float weight = finalPose ? 1.0f : FadeWeight();
     const std::vector<AnimationCurve>& curves = state.clip->curves;
