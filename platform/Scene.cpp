@@ -243,17 +243,38 @@ void Scene::RemoveDead() {
     if (unlisted) std::erase_if(updateList_, [](const UpdateEntry& e) { return e.component == nullptr; });
     std::erase_if(lateUpdateList_, isDead);
 
-    std::vector<std::vector<Component*>*> lists;
-    auto touch = [&lists](std::vector<Component*>& list) {
-        if (std::find(lists.begin(), lists.end(), &list) == lists.end()) lists.push_back(&list);
+    // Each touched type list with the dead it holds.
+    std::vector<std::pair<std::vector<Component*>*, std::vector<Component*>>> lists;
+    auto touch = [&lists](std::vector<Component*>& list, Component* c) {
+        auto it = std::find_if(lists.begin(), lists.end(), [&](auto& entry) { return entry.first == &list; });
+        if (it == lists.end()) it = lists.insert(lists.end(), {&list, {}});
+        it->second.push_back(c);
     };
     for (Component* c : deadComponents_) {
         TypeList& type = *static_cast<TypeList*>(c->typeEntry_);
         --type.exactCount;
-        if (!type.isA) touch(type.components);
-        for (TypeList* query : type.joins) touch(query->components);
+        if (!type.isA) touch(type.components, c);
+        for (TypeList* query : type.joins) touch(query->components, c);
     }
-    for (std::vector<Component*>* list : lists) std::erase_if(*list, isDead);
+    for (auto& [list, dead] : lists) {
+        // A few dead in a long list (a piece's among the board's) are found by creation order,
+        // the list's own order, instead of reading every entry.
+        std::vector<size_t> at;
+        if (dead.size() * 8 < list->size()) {
+            for (Component* c : dead) {
+                auto it = std::lower_bound(list->begin(), list->end(), c->order_,
+                                           [](const Component* e, uint64_t o) { return e->order_ < o; });
+                if (it == list->end() || *it != c) break;
+                at.push_back(static_cast<size_t>(it - list->begin()));
+            }
+        }
+        if (at.size() == dead.size()) {
+            std::sort(at.begin(), at.end());
+            for (size_t k = at.size(); k-- > 0;) list->erase(list->begin() + static_cast<std::ptrdiff_t>(at[k]));
+        } else {
+            std::erase_if(*list, isDead);
+        }
+    }
 
     for (GameObject* o : deadObjects_) {
         // An emptied name keeps its entry: the same names come and go all game long.
