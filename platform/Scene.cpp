@@ -231,24 +231,29 @@ void Scene::RemoveDead() {
     std::erase_if(startQueue_, isDead);
     // The dead are looked up by creation order, so the living are not read (most of a frame's
     // per-frame list is pieces at rest, each in memory of its own).
-    bool unlisted = false;
-    for (Component* c : deadComponents_) {
-        auto it = std::lower_bound(updateList_.begin(), updateList_.end(), c->order_,
-                                   [](const UpdateEntry& e, uint64_t o) { return e.order < o; });
-        if (it != updateList_.end() && it->component == c) {
-            it->component = nullptr;
-            unlisted = true;
+    if (deadComponents_.size() <= 32) {
+        bool unlisted = false;
+        for (Component* c : deadComponents_) {
+            auto it = std::lower_bound(updateList_.begin(), updateList_.end(), c->order_,
+                                       [](const UpdateEntry& e, uint64_t o) { return e.order < o; });
+            if (it != updateList_.end() && it->component == c) {
+                it->component = nullptr;
+                unlisted = true;
+            }
         }
+        if (unlisted) std::erase_if(updateList_, [](const UpdateEntry& e) { return e.component == nullptr; });
+    } else {
+        std::erase_if(updateList_, [](const UpdateEntry& e) { return e.component->dead_; });
     }
-    if (unlisted) std::erase_if(updateList_, [](const UpdateEntry& e) { return e.component == nullptr; });
     std::erase_if(lateUpdateList_, isDead);
 
-    // Each touched type list with the dead it holds.
+    // Each touched type list, with the dead it holds when they are few.
+    const bool few = deadComponents_.size() <= 32;
     std::vector<std::pair<std::vector<Component*>*, std::vector<Component*>>> lists;
-    auto touch = [&lists](std::vector<Component*>& list, Component* c) {
+    auto touch = [&lists, few](std::vector<Component*>& list, Component* c) {
         auto it = std::find_if(lists.begin(), lists.end(), [&](auto& entry) { return entry.first == &list; });
         if (it == lists.end()) it = lists.insert(lists.end(), {&list, {}});
-        it->second.push_back(c);
+        if (few) it->second.push_back(c);
     };
     for (Component* c : deadComponents_) {
         TypeList& type = *static_cast<TypeList*>(c->typeEntry_);
@@ -260,7 +265,7 @@ void Scene::RemoveDead() {
         // A few dead in a long list (a piece's among the board's) are found by creation order,
         // the list's own order, instead of reading every entry.
         std::vector<size_t> at;
-        if (dead.size() * 8 < list->size()) {
+        if (few && dead.size() * 8 < list->size()) {
             for (Component* c : dead) {
                 auto it = std::lower_bound(list->begin(), list->end(), c->order_,
                                            [](const Component* e, uint64_t o) { return e->order_ < o; });
@@ -268,7 +273,7 @@ void Scene::RemoveDead() {
                 at.push_back(static_cast<size_t>(it - list->begin()));
             }
         }
-        if (at.size() == dead.size()) {
+        if (!at.empty() && at.size() == dead.size()) {
             std::sort(at.begin(), at.end());
             for (size_t k = at.size(); k-- > 0;) list->erase(list->begin() + static_cast<std::ptrdiff_t>(at[k]));
         } else {
