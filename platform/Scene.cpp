@@ -225,28 +225,8 @@ void Scene::DestroyNow(Component& c) {
     deadComponents_.push_back(&c);
 }
 
-void Scene::RemoveDead() {
-    if (deadObjects_.empty() && deadComponents_.empty()) return;
+void Scene::RemoveDeadFromTypeLists() {
     auto isDead = [](Component* c) { return c->dead_; };
-    std::erase_if(startQueue_, isDead);
-    // The dead are looked up by creation order, so the living are not read (most of a frame's
-    // per-frame list is pieces at rest, each in memory of its own).
-    if (deadComponents_.size() <= 32) {
-        bool unlisted = false;
-        for (Component* c : deadComponents_) {
-            auto it = std::lower_bound(updateList_.begin(), updateList_.end(), c->order_,
-                                       [](const UpdateEntry& e, uint64_t o) { return e.order < o; });
-            if (it != updateList_.end() && it->component == c) {
-                it->component = nullptr;
-                unlisted = true;
-            }
-        }
-        if (unlisted) std::erase_if(updateList_, [](const UpdateEntry& e) { return e.component == nullptr; });
-    } else {
-        std::erase_if(updateList_, [](const UpdateEntry& e) { return e.component->dead_; });
-    }
-    std::erase_if(lateUpdateList_, isDead);
-
     // Each touched type list, with the dead it holds when they are few.
     const bool few = deadComponents_.size() <= 32;
     std::vector<std::pair<std::vector<Component*>*, std::vector<Component*>>> lists;
@@ -280,6 +260,31 @@ void Scene::RemoveDead() {
             std::erase_if(*list, isDead);
         }
     }
+}
+
+void Scene::RemoveDead() {
+    if (deadObjects_.empty() && deadComponents_.empty()) return;
+    auto isDead = [](Component* c) { return c->dead_; };
+    std::erase_if(startQueue_, isDead);
+    // The dead are looked up by creation order, so the living are not read (most of a frame's
+    // per-frame list is pieces at rest, each in memory of its own).
+    if (deadComponents_.size() <= 32) {
+        bool unlisted = false;
+        for (Component* c : deadComponents_) {
+            auto it = std::lower_bound(updateList_.begin(), updateList_.end(), c->order_,
+                                       [](const UpdateEntry& e, uint64_t o) { return e.order < o; });
+            if (it != updateList_.end() && it->component == c) {
+                it->component = nullptr;
+                unlisted = true;
+            }
+        }
+        if (unlisted) std::erase_if(updateList_, [](const UpdateEntry& e) { return e.component == nullptr; });
+    } else {
+        std::erase_if(updateList_, [](const UpdateEntry& e) { return e.component->dead_; });
+    }
+    std::erase_if(lateUpdateList_, isDead);
+
+    RemoveDeadFromTypeLists();
 
     for (GameObject* o : deadObjects_) {
         // An emptied name keeps its entry: the same names come and go all game long.

@@ -72,6 +72,7 @@ private:
     void DestroyNow(GameObject& object);
     void DestroyNow(Component& component);
     void RemoveDead();
+    void RemoveDeadFromTypeLists();
 
     // Called by GameObject and Component.
     void OnComponentAttached(Component& component);
