@@ -184,6 +184,7 @@ void Animation::Start(int index) {
     state.time = 0;
     fresh_ = true;
     played_ = true;
+    ResumeUpdate();
     fadeSeconds_ = 0;
     fadeElapsed_ = 0;
     fadeFrom_.clear();
@@ -231,6 +232,7 @@ void Animation::Stop() {
     current_ = -1;
     fresh_ = false;
     fadeSeconds_ = 0;
+    PauseUpdate();
 }
 
 void Animation::Stop(std::string_view name) {
@@ -276,10 +278,11 @@ float Animation::GetLength(std::string_view name) const {
 
 void Animation::OnStart() {
     if (!startClip.empty() && !played_) Play(startClip);
+    // Until a clip plays, OnUpdate has nothing to do: most pieces' animations sit idle.
+    if (current_ < 0) PauseUpdate();
 }
 
 void Animation::OnUpdate() {
-    // Most pieces carry an idle Animation; this is all they cost per frame.
     if (current_ < 0) return;
     ClipState& state = State(current_);
     const AnimationClip& clip = *state.clip;
@@ -297,6 +300,7 @@ void Animation::OnUpdate() {
     if (ended) {
         current_ = -1;
         fadeSeconds_ = 0;
+        PauseUpdate();
     }
 }
 
@@ -325,7 +329,11 @@ void Animation::Apply(const ClipState& state, bool finalPose) {
     LineRenderer* line = (state.groups & kColor) ? line_.get() : nullptr;
     TextRenderer* text = (state.groups & kColor) ? text_.get() : nullptr;
     RectTransform* rect = (state.groups & kAnchored) ? GetComponent<RectTransform>() : nullptr;
-    Pose pose{t.localPosition(), t.localScale(), t.localRotation(), ColorNow(), AnchoredNow()};
+    // Colour and anchored position are read back only when the clip moves them: a piece's clips
+    // (scale, position) would otherwise look for a UI rectangle it does not have, every frame.
+    Pose pose{t.localPosition(), t.localScale(), t.localRotation(),
+              (state.groups & kColor) ? ColorNow() : Color(1.0f),
+              (state.groups & kAnchored) ? AnchoredNow() : anchoredPosition};
     const float clipTime = ClipTime(*state.clip, state.time);
     const float weight = finalPose ? 1.0f : FadeWeight();
     const std::vector<AnimationCurve>& curves = state.clip->curves;

@@ -26,6 +26,12 @@ Component::~Component() {
 Scene& Component::scene() const { return gameObject_->scene(); }
 const Time& Component::time() const { return gameObject_->scene().time(); }
 
+void Component::SetUpdatePaused(bool paused) {
+    if (updatePaused_ == paused) return;
+    updatePaused_ = paused;
+    if (gameObject_) scene().OnUpdatePaused(*this);
+}
+
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;

@@ -67,10 +67,19 @@ protected:
     // Named message; return true when this component handled it.
     virtual bool OnMessage(std::string_view /*name*/) { return false; }
 
+    // For a component whose OnUpdate has nothing to do until it resumes (an idle animation):
+    // while paused, the update phase passes over it without reading it. Resuming takes effect
+    // at once (an update phase that has not reached it yet runs it this frame), so a pause
+    // taken only while OnUpdate would do nothing changes what runs not at all.
+    void PauseUpdate() { SetUpdatePaused(true); }
+    void ResumeUpdate() { SetUpdatePaused(false); }
+
 private:
     friend class GameObject;
     friend class Scene;
     friend class Scheduler;
+
+    void SetUpdatePaused(bool paused);
 
     GameObject* gameObject_ = nullptr;
     Transform* transform_ = nullptr;  // the object's, which lives as long as the object
@@ -89,6 +98,7 @@ private:
     bool created_ = false;
     bool wantsUpdate_ = true;
     bool wantsLateUpdate_ = true;
+    bool updatePaused_ = false;
     std::vector<RoutineState*> routines_;
 };
 

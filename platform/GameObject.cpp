@@ -6,7 +6,7 @@
 namespace engine {
 
 GameObject::GameObject(Scene& scene, std::string name, uint64_t order)
-    : scene_(scene), name_(std::move(name)), order_(order), transform_(*this) {}
+    : scene_(scene), transform_(*this), name_(std::move(name)), order_(order) {}
 
 GameObject::~GameObject() {
     // Components go first, while the rest of the object (its lookups among them) is still whole.

@@ -70,15 +70,18 @@ private:
     void RefreshActiveInHierarchy(bool parentActive);
     void RefreshDestroyMark(bool parentMarked);
 
-    Scene& scene_;
-    std::string name_;
-    uint64_t order_;
-    size_t index_ = 0;  // place in the scene's list of objects
+    // What the update phase tests and pieces read every frame (the flags, the scene for its clock,
+    // the transform's world pose) comes first, within about one cache line.
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool destroyRequested_ = false;  // Destroy was called on this object
     bool destroyMarked_ = false;     // it or an ancestor awaits destruction
     bool dead_ = false;              // hooks have run; deleted at the end of the destroy phase
+    Scene& scene_;
+    Transform transform_;
+    std::string name_;
+    uint64_t order_;
+    size_t index_ = 0;  // place in the scene's list of objects
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
@@ -86,7 +89,6 @@ private:
     // component list changes: the hot paths ask the same few types every frame,
     // and each dynamic_cast that misses walks the class tree comparing names.
     mutable std::vector<std::pair<const std::type_info*, void*>> lookups_;
-    Transform transform_;
 };
 
 template <class T, class... Args>

@@ -21,6 +21,14 @@ inline Vector3 RotateZ(const Vector3& v, float degrees) {
 }
 inline Vector2 RotateZ(const Vector2& v, float degrees) { return Vector2(RotateZ(Vector3(v, 0.0f), degrees)); }
 
-inline bool SamePosition(const Vector3& a, const Vector3& b) { return glm::length(a - b) < kPositionEpsilon; }
+// The largest squared distance whose float square root is still below kPositionEpsilon: comparing
+// squares against it answers exactly as comparing lengths (a test pins the bound), without the
+// square root that every resting piece and cell paid for each frame.
+inline constexpr float kPositionEpsilonSquaredBound = 0x1.b7cdf8p-34f;
+
+inline bool SamePosition(const Vector3& a, const Vector3& b) {
+    const Vector3 d = a - b;
+    return glm::dot(d, d) <= kPositionEpsilonSquaredBound;
+}
 
 }  // namespace engine

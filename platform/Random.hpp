@@ -21,9 +21,6 @@ public:
     static float Value();
 
     static uint32_t NextRaw();
-
-private:
-    static std::mt19937& Generator();
 };
 
 }  // namespace engine

@@ -133,7 +133,7 @@ void Scene::RunStartPhase() {
         c->startPending_ = false;
         if (c->dead_ || c->started_ || !c->isActiveAndEnabled()) continue;  // re-queued when enabled
         c->started_ = true;
-        InsertInOrder(updateList_, c, c->order_, orderOf);
+        InsertUpdateEntry(c);
         InsertInOrder(lateUpdateList_, c, c->order_, orderOf);
         c->OnStart();
     }
@@ -142,15 +142,36 @@ void Scene::RunStartPhase() {
     if (startQueue_.empty()) startQueue_.swap(pending);
 }
 
+void Scene::InsertUpdateEntry(Component* c) {
+    const UpdateEntry entry{c, c->order_, c->updatePaused_};
+    if (updateList_.empty() || updateList_.back().order < c->order_) {
+        updateList_.push_back(entry);
+        return;
+    }
+    auto at = std::upper_bound(updateList_.begin(), updateList_.end(), c->order_,
+                               [](uint64_t o, const UpdateEntry& other) { return o < other.order; });
+    updateList_.insert(at, entry);
+}
+
+void Scene::OnUpdatePaused(Component& c) {
+    // Not listed yet (it has not started): its entry takes the flag when it is made.
+    auto it = std::lower_bound(updateList_.begin(), updateList_.end(), c.order_,
+                               [](const UpdateEntry& e, uint64_t o) { return e.order < o; });
+    if (it != updateList_.end() && it->component == &c) it->paused = c.updatePaused_;
+}
+
 void Scene::RunUpdatePhase() {
     const size_t end = updateList_.size();
     bool idle = false;
     for (size_t i = 0; i < end; ++i) {
-        Component* c = updateList_[i];
+        // Indexed afresh each time: a hook may pause or resume others (never add: newcomers wait
+        // for the start phase).
+        if (updateList_[i].paused) continue;
+        Component* c = updateList_[i].component;
         if (Runs(*c)) c->OnUpdate();
         idle |= !c->wantsUpdate_;
     }
-    if (idle) std::erase_if(updateList_, [](Component* c) { return !c->wantsUpdate_; });
+    if (idle) std::erase_if(updateList_, [](const UpdateEntry& e) { return !e.component->wantsUpdate_; });
 }
 
 void Scene::RunLateUpdatePhase() {
@@ -206,24 +227,66 @@ void Scene::DestroyNow(Component& c) {
     deadComponents_.push_back(&c);
 }
 
-void Scene::RemoveDead() {
-    if (deadObjects_.empty() && deadComponents_.empty()) return;
+void Scene::RemoveDeadFromTypeLists() {
     auto isDead = [](Component* c) { return c->dead_; };
-    std::erase_if(startQueue_, isDead);
-    std::erase_if(updateList_, isDead);
-    std::erase_if(lateUpdateList_, isDead);
-
-    std::vector<std::vector<Component*>*> lists;
-    auto touch = [&lists](std::vector<Component*>& list) {
-        if (std::find(lists.begin(), lists.end(), &list) == lists.end()) lists.push_back(&list);
+    // Each touched type list, with the dead it holds when they are few.
+    const bool few = deadComponents_.size() <= 32;
+    std::vector<std::pair<std::vector<Component*>*, std::vector<Component*>>> lists;
+    auto touch = [&lists, few](std::vector<Component*>& list, Component* c) {
+        auto it = std::find_if(lists.begin(), lists.end(), [&](auto& entry) { return entry.first == &list; });
+        if (it == lists.end()) it = lists.insert(lists.end(), {&list, {}});
+        if (few) it->second.push_back(c);
     };
     for (Component* c : deadComponents_) {
         TypeList& type = *static_cast<TypeList*>(c->typeEntry_);
         --type.exactCount;
-        if (!type.isA) touch(type.components);
-        for (TypeList* query : type.joins) touch(query->components);
+        if (!type.isA) touch(type.components, c);
+        for (TypeList* query : type.joins) touch(query->components, c);
     }
-    for (std::vector<Component*>* list : lists) std::erase_if(*list, isDead);
+    for (auto& [list, dead] : lists) {
+        // A few dead in a long list (a piece's among the board's) are found by creation order,
+        // the list's own order, instead of reading every entry.
+        std::vector<size_t> at;
+        if (few && dead.size() * 8 < list->size()) {
+            for (Component* c : dead) {
+                auto it = std::lower_bound(list->begin(), list->end(), c->order_,
+                                           [](const Component* e, uint64_t o) { return e->order_ < o; });
+                if (it == list->end() || *it != c) break;
+                at.push_back(static_cast<size_t>(it - list->begin()));
+            }
+        }
+        if (!at.empty() && at.size() == dead.size()) {
+            std::sort(at.begin(), at.end());
+            for (size_t k = at.size(); k-- > 0;) list->erase(list->begin() + static_cast<std::ptrdiff_t>(at[k]));
+        } else {
+            std::erase_if(*list, isDead);
+        }
+    }
+}
+
+void Scene::RemoveDead() {
+    if (deadObjects_.empty() && deadComponents_.empty()) return;
+    auto isDead = [](Component* c) { return c->dead_; };
+    std::erase_if(startQueue_, isDead);
+    // The dead are looked up by creation order, so the living are not read (most of a frame's
+    // per-frame list is pieces at rest, each in memory of its own).
+    if (deadComponents_.size() <= 32) {
+        bool unlisted = false;
+        for (Component* c : deadComponents_) {
+            auto it = std::lower_bound(updateList_.begin(), updateList_.end(), c->order_,
+                                       [](const UpdateEntry& e, uint64_t o) { return e.order < o; });
+            if (it != updateList_.end() && it->component == c) {
+                it->component = nullptr;
+                unlisted = true;
+            }
+        }
+        if (unlisted) std::erase_if(updateList_, [](const UpdateEntry& e) { return e.component == nullptr; });
+    } else {
+        std::erase_if(updateList_, [](const UpdateEntry& e) { return e.component->dead_; });
+    }
+    std::erase_if(lateUpdateList_, isDead);
+
+    RemoveDeadFromTypeLists();
 
     for (GameObject* o : deadObjects_) {
         // An emptied name keeps its entry: the same names come and go all game long.

@@ -66,16 +66,19 @@ private:
     static bool Runs(const Component& component);
     void RunStartPhase();
     void RunUpdatePhase();
+    void InsertUpdateEntry(Component* component);
     void RunLateUpdatePhase();
     void RunDestroyPhase();
     void DestroyNow(GameObject& object);
     void DestroyNow(Component& component);
     void RemoveDead();
+    void RemoveDeadFromTypeLists();
 
     // Called by GameObject and Component.
     void OnComponentAttached(Component& component);
     void QueueStart(Component& component);
     void OnRenamed(GameObject& object, const std::string& oldName);
+    void OnUpdatePaused(Component& component);
     void OnParentChanged(GameObject& object, GameObject* oldParent);
 
     // Per-type registry: an entry per type that has had a component or been
@@ -117,7 +120,14 @@ private:
     mutable std::unordered_map<std::type_index, TypeList> types_;
     mutable std::vector<TypeList*> queries_;  // queried types, in the order first asked
     std::vector<Component*> startQueue_;
-    std::vector<Component*> updateList_;
+    // The pause flag is kept beside each entry (and the order, to find it), so the phase passes
+    // paused components without touching their memory: a piece's idle animation, say.
+    struct UpdateEntry {
+        Component* component;
+        uint64_t order;
+        bool paused;
+    };
+    std::vector<UpdateEntry> updateList_;
     std::vector<Component*> lateUpdateList_;
     std::vector<Ref<GameObject>> objectsToDestroy_;
     std::vector<Ref<Component>> componentsToDestroy_;

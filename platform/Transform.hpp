@@ -48,11 +48,12 @@ private:
     void Invalidate();  // this and every descendant
 
     GameObject& owner_;
+    // What position() reads first, beside its flag.
+    mutable Pose world_;
+    mutable bool dirty_ = true;
     Vector3 localPosition_{0.0f};
     float localRotation_ = 0;
     Vector3 localScale_{1.0f};
-    mutable Pose world_;
-    mutable bool dirty_ = true;
 };
 
 }  // namespace engine

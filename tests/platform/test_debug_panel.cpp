@@ -36,6 +36,23 @@ TEST_F(DebugPanelTest, GroupsAndNamesKeepFirstSeenOrderAndUpdatesStayInPlace) {
     EXPECT_EQ(DebugPanel::Get("Missing", "Nowhere"), std::nullopt);
 }
 
+// Values logged in the same order every frame are written through a guess of the next entry;
+// a value out of turn, or one of another group or name with the same text, must still land on
+// its own entry.
+TEST_F(DebugPanelTest, ValuesOutOfTurnStillReachTheirOwnEntries) {
+    for (int frame = 0; frame < 3; ++frame) {
+        DebugPanel::Log("Animate", "Session", frame);
+        DebugPanel::Log("Matching", "Session", frame * 10);
+        DebugPanel::Log("Gravity", "Session", frame * 100);
+    }
+    DebugPanel::Log("Gravity", "Session", "g");   // out of turn: Animate was next
+    DebugPanel::Log("Animate", "Board", "b");     // the name of the next entry, another group
+    DebugPanel::Log("Matching", "Session", "m");  // the group of the last entry, not its next
+    DebugPanel::Log("Matching", "Session", "m2");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"Session/Animate=2", "Session/Matching=m2", "Session/Gravity=g",
+                                                   "Board/Animate=b"}));
+}
+
 TEST_F(DebugPanelTest, ClearForgetsEverything) {
     DebugPanel::Log("Gravity", "Session", "1");
     DebugPanel::Clear();

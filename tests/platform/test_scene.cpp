@@ -65,6 +65,17 @@ protected:
 
 class Plain : public Component {};
 
+// Runs an action in its late per-frame hook.
+class LateWaker : public Component {
+public:
+    std::function<void()> wake;
+
+protected:
+    void OnLateUpdate() override {
+        if (wake) wake();
+    }
+};
+
 // Outlives the scene, whose teardown still calls the probes' hooks.
 struct CallLog {
     Calls calls;
@@ -411,6 +422,87 @@ INSTANTIATE_TEST_SUITE_P(Cases, DyingParentTest,
                                          DyingParentCase{"ReparentedLaterInThePhase", Attach::Reparent,
                                                          Hook::LaterObjectsOnDestroy}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Pauses its per-frame hook after every call; whoever holds it resumes it.
+class Napper : public Component {
+public:
+    int updates = 0;
+    void Nap() { PauseUpdate(); }
+    void Wake() { ResumeUpdate(); }
+
+protected:
+    void OnUpdate() override {
+        ++updates;
+        PauseUpdate();
+    }
+};
+
+// A paused hook runs again as soon as it is resumed: in the same update phase when that phase
+// has not reached it yet, else on the next frame, as if it had been called all along.
+TEST_F(SceneTest, APausedHookRunsAgainFromTheMomentItIsResumed) {
+    struct Case {
+        const char* resumedBy;
+        int updatesThatFrame;  // the frame in which it is resumed
+    };
+    for (const Case& c : {Case{"an earlier hook", 1}, Case{"a later hook", 0}, Case{"a routine", 0},
+                          Case{"a late hook", 0}}) {
+        SCOPED_TRACE(c.resumedBy);
+        NewScene();
+        calls.clear();
+        GameObject& early = scene().CreateObject("early");
+        Probe& before = early.AddComponent<Probe>(calls, "early");
+        Napper& napper = scene().CreateObject("napper").AddComponent<Napper>();
+        GameObject& late = scene().CreateObject("late");
+        Probe& after = late.AddComponent<Probe>(calls, "late");
+        RunFrames(3);
+        EXPECT_EQ(napper.updates, 1) << "it paused after its first call";
+
+        bool resume = false;
+        const std::string which = c.resumedBy;
+        auto wake = [&] {
+            if (resume) napper.Wake();
+            resume = false;
+        };
+        if (which == "an earlier hook") before.onUpdate = wake;
+        if (which == "a later hook") after.onUpdate = wake;
+        if (which == "a routine")
+            before.StartRoutine([](bool& go, Napper& n) -> engine::Routine {
+                for (;;) {
+                    if (go) n.Wake();
+                    go = false;
+                    co_await engine::Wait::NextFrame();
+                }
+            }(resume, napper));
+        if (which == "a late hook") {
+            late.AddComponent<LateWaker>().wake = wake;
+            RunFrame();  // it starts
+        }
+        resume = true;
+        RunFrame();
+        EXPECT_EQ(napper.updates, 1 + c.updatesThatFrame);
+        RunFrame();
+        EXPECT_EQ(napper.updates, 2) << "one call, then paused again";
+        RunFrames(2);
+        EXPECT_EQ(napper.updates, 2);
+    }
+}
+
+TEST_F(SceneTest, AHookPausedBeforeItsFirstFrameWaitsAndADestroyedPausedOneGoes) {
+    Napper& napper = scene().CreateObject("napper").AddComponent<Napper>();
+    napper.Nap();
+    RunFrames(2);
+    EXPECT_EQ(napper.updates, 0);
+    napper.Wake();
+    RunFrames(2);
+    EXPECT_EQ(napper.updates, 1);
+
+    GameObject& other = scene().CreateObject("other");
+    Counter& counter = other.AddComponent<Counter>();
+    scene().Destroy(&napper.gameObject());
+    RunFrames(2);
+    EXPECT_EQ(scene().Find("napper"), nullptr);
+    EXPECT_EQ(counter.updates, 2) << "the others run on";
+}
 
 TEST_F(SceneTest, StaticResetsRunForEveryNewScene) {
     static int value = 0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "platform/Random.hpp"
@@ -45,6 +47,26 @@ TEST(Random, SameSeedSameDraws) {
     EXPECT_EQ(draws(), first);
     engine::Random::Seed(8);
     EXPECT_NE(draws(), first);
+}
+
+// The game's own generator must give the very stream of std::mt19937 for every seed: pinned
+// results (digests, simulator reports) were recorded with it. 2,000 draws cross three refills.
+TEST(Random, RawDrawsAreTheStreamOfTheStandardTwister) {
+    for (const uint32_t seed : {0u, 1u, 5489u, 20261223u, 0xffffffffu}) {
+        SCOPED_TRACE(seed);
+        engine::Random::Seed(seed);
+        std::mt19937 reference(seed);
+        int differences = 0;
+        for (int i = 0; i < 2000; ++i) differences += engine::Random::NextRaw() != static_cast<uint32_t>(reference());
+        EXPECT_EQ(differences, 0);
+    }
+    // A thread that never seeds draws from the standard default seed.
+    std::vector<uint32_t> unseeded;
+    std::thread([&] {
+        for (int i = 0; i < 700; ++i) unseeded.push_back(engine::Random::NextRaw());
+    }).join();
+    std::mt19937 reference;
+    for (size_t i = 0; i < unseeded.size(); ++i) ASSERT_EQ(unseeded[i], static_cast<uint32_t>(reference())) << i;
 }
 
 TEST(Random, IntegerDrawsCoverTheHalfOpenRange) {

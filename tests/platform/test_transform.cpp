@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/Log.hpp"
 #include "platform/Math.hpp"
 #include "platform/Scene.hpp"
@@ -71,6 +73,34 @@ TEST(Transform, ParentingUnderOwnDescendantIsRefused) {
 TEST(Transform, SamePositionBelowOneHundredThousandth) {
     EXPECT_TRUE(engine::SamePosition({1, 1, 0}, {1, 1 + 9e-6f, 0}));
     EXPECT_FALSE(engine::SamePosition({1, 1, 0}, {1, 1 + 2e-5f, 0}));
+}
+
+// Squares are compared against a bound instead of taking the root; the bound must be exactly the
+// last squared distance whose float root is below the epsilon, or pieces would rest a step early
+// or late.
+TEST(Transform, SamePositionAnswersAsTheLengthDoesAtTheEdge) {
+    const float bound = engine::kPositionEpsilonSquaredBound;
+    EXPECT_LT(std::sqrt(bound), engine::kPositionEpsilon);
+    EXPECT_GE(std::sqrt(std::nextafter(bound, 1.0f)), engine::kPositionEpsilon);
+
+    auto byLength = [](engine::Vector3 a, engine::Vector3 b) { return glm::length(a - b) < engine::kPositionEpsilon; };
+    // Offsets walking float by float across the edge, along one axis and along a diagonal.
+    int differences = 0, near = 0, far = 0;
+    for (const engine::Vector3 direction : {engine::Vector3(1, 0, 0), engine::Vector3(0.6f, 0.8f, 0),
+                                            engine::Vector3(0.48f, 0.6f, 0.64f)}) {
+        for (const engine::Vector3 origin : {engine::Vector3(0), engine::Vector3(1.5f, -2.25f, 0)}) {
+            float step = 0.99995f * engine::kPositionEpsilon;
+            for (int i = 0; i < 400; ++i, step = std::nextafter(step, 1.0f)) {
+                const engine::Vector3 other = origin + direction * step;
+                const bool same = engine::SamePosition(origin, other);
+                differences += same != byLength(origin, other);
+                (same ? near : far) += 1;
+            }
+        }
+    }
+    EXPECT_EQ(differences, 0);
+    EXPECT_GT(near, 0);
+    EXPECT_GT(far, 0);
 }
 
 }  // namespace
