@@ -1,62 +1,33 @@
 #include "platform/Random.hpp"
 
+#include <optional>
+
 namespace engine {
 namespace {
 
-// MT19937, word for word the stream of std::mt19937 (a test holds it to that), on 32-bit words:
-// the library's generator keeps 64-bit ones, whose refill loop the compiler cannot vectorise,
-// and the board draws once per resting piece per frame.
-class Twister {
-public:
-    void Seed(uint32_t seed) {
-        state_[0] = seed;
-        for (uint32_t i = 1; i < kSize; ++i) state_[i] = 1812433253u * (state_[i - 1] ^ (state_[i - 1] >> 30)) + i;
-        next_ = kSize;
-    }
+// std::mt19937's very parameters on 32-bit words: the library's own alias keeps 64-bit ones,
+// whose refill loop the compiler cannot vectorise, and the board draws once per resting piece
+// per frame.
+using Twister = std::mersenne_twister_engine<uint32_t, 32, 624, 397, 31, 0x9908b0dfu, 11, 0xffffffffu, 7, 0x9d2c5680u,
+                                             15, 0xefc60000u, 18, 1812433253u>;
 
-    uint32_t Next() {
-        if (next_ >= kSize) {
-            if (next_ == kUnseeded) Seed(5489u);  // std::mt19937's default seed
-            Refill();
-        }
-        uint32_t y = state_[next_++];
-        y ^= y >> 11;
-        y ^= (y << 7) & 0x9d2c5680u;
-        y ^= (y << 15) & 0xefc60000u;
-        y ^= y >> 18;
-        return y;
-    }
+// Made at the thread's first draw. An empty optional is constant-initialised (and the engine
+// trivially destroyed), so reaching it is a plain thread-local access with no guard.
+thread_local std::optional<Twister> generator;
 
-private:
-    static constexpr uint32_t kSize = 624, kShift = 397, kUnseeded = kSize + 1;
-
-    static uint32_t Twist(uint32_t upper, uint32_t lower, uint32_t far) {
-        const uint32_t y = (upper & 0x80000000u) | (lower & 0x7fffffffu);
-        return far ^ (y >> 1) ^ ((0u - (y & 1u)) & 0x9908b0dfu);
-    }
-
-    void Refill() {
-        uint32_t i = 0;
-        for (; i < kSize - kShift; ++i) state_[i] = Twist(state_[i], state_[i + 1], state_[i + kShift]);
-        for (; i < kSize - 1; ++i) state_[i] = Twist(state_[i], state_[i + 1], state_[i + kShift - kSize]);
-        state_[kSize - 1] = Twist(state_[kSize - 1], state_[0], state_[kShift - 1]);
-        next_ = 0;
-    }
-
-    uint32_t state_[kSize] = {};
-    uint32_t next_ = kUnseeded;
-};
-
-// Constant-initialised, so reaching it is a plain thread-local access with no guard.
-thread_local Twister generator;
+Twister& Generator() {
+    if (!generator) [[unlikely]]
+        generator.emplace(Twister::default_seed);
+    return *generator;
+}
 
 }  // namespace
 
-void Random::Seed(uint32_t seed) { generator.Seed(seed); }
+void Random::Seed(uint32_t seed) { Generator().seed(seed); }
 
-void Random::SeedFromOS() { generator.Seed(std::random_device{}()); }
+void Random::SeedFromOS() { Generator().seed(std::random_device{}()); }
 
-uint32_t Random::NextRaw() { return generator.Next(); }
+uint32_t Random::NextRaw() { return Generator()(); }
 
 int Random::Range(int a, int b) {
     if (b <= a) return a;
