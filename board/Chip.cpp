@@ -78,7 +78,7 @@ void Chip::Swap(Side side) {
     Slot* neighbour = (*holder)[side];
     if (!neighbour) return;
     Chip* other = neighbour->GetChip();
-    if (SessionState::main() && Session().isPlaying && BoardAnimator::main())
+    if (SessionState::main() && Session().isPlaying() && BoardAnimator::main())
         BoardAnimator::main()->SwapTwoItem(this, other);
 }
 
@@ -134,7 +134,7 @@ engine::Routine Chip::FlashingUntil(int eventCount) {
 }
 
 void Chip::OnUpdate() {
-    if (destroing_ || !Session().isPlaying) return;
+    if (destroing_ || !Session().isPlaying()) return;
     const float dt = time().deltaTime();
     if (impulse_ != Vector3(0.0f) && (impulsParent.z != -1 || parentSlot)) {
         Wobble(dt);

@@ -12,16 +12,16 @@ void SessionState::Release(const SessionState* state) { engine::SceneInstance<Se
 void SessionState::Restart(const LevelProfile& level) {
     eventCount = 0;
     lastMovementId = 0;
-    swapEvent = 0;
+    swapEvent_ = 0;
     score_ = 0;
-    firstChipGeneration = true;
-    isPlaying = true;
+    firstChipGeneration_ = true;
+    isPlaying_ = true;
     movesCount_ = level.moveCount;
-    timeLeft = static_cast<float>(level.duraction);
+    timeLeft_ = static_cast<float>(level.duraction);
     countOfEachTargetCount_ = {};
     creatingSugarTask_ = 0;
-    reachedTheTarget = false;
-    outOfLimit = false;
-    targetRoutineIsOver = false;
-    limitationRoutineIsOver = false;
+    reachedTheTarget_ = false;
+    outOfLimit_ = false;
+    targetRoutineIsOver_ = false;
+    limitationRoutineIsOver_ = false;
 }

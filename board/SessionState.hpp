@@ -22,16 +22,21 @@ public:
     static thread_local int scoreC;
 
     int lastMovementId = 0;
-    int swapEvent = 0;
-    float timeLeft = 0;
     int eventCount = 0;
-    bool isPlaying = true;
-    bool outOfLimit = false;
-    bool reachedTheTarget = false;
-    bool firstChipGeneration = true;
-    bool targetRoutineIsOver = false;
-    bool limitationRoutineIsOver = false;
-    bool wait = false;
+
+    // Swaps that reached the board this play.
+    int swapEvent() const { return swapEvent_; }
+    // Seconds left on a timed level.
+    float timeLeft() const { return timeLeft_; }
+    bool isPlaying() const { return isPlaying_; }
+    bool outOfLimit() const { return outOfLimit_; }
+    bool reachedTheTarget() const { return reachedTheTarget_; }
+    // The board's first pieces are still being dealt.
+    bool firstChipGeneration() const { return firstChipGeneration_; }
+    bool targetRoutineIsOver() const { return targetRoutineIsOver_; }
+    bool limitationRoutineIsOver() const { return limitationRoutineIsOver_; }
+    // An offer of more moves or time is on screen.
+    bool wait() const { return wait_; }
 
     int movesCount() const { return movesCount_; }
     int score() const { return score_; }
@@ -65,7 +70,18 @@ public:
     void SpendMove() { --movesCount_; }
     void RefundMove() { ++movesCount_; }
 
-    // ---- What the goal and the offers set ----
+    // ---- What the play's own parts (limit, goal, offers, animator) set ----
+    void CountSwap() { ++swapEvent_; }
+    void SetTimeLeft(float seconds) { timeLeft_ = seconds; }
+    void AddTime(float seconds) { timeLeft_ += seconds; }
+    void SetPlaying(bool playing) { isPlaying_ = playing; }
+    void SetWaiting(bool waiting) { wait_ = waiting; }
+    void SetOutOfLimit(bool out) { outOfLimit_ = out; }
+    void EndLimit() { limitationRoutineIsOver_ = true; }
+    void SetReachedTheTarget(bool reached) { reachedTheTarget_ = reached; }
+    void EndGoal() { targetRoutineIsOver_ = true; }
+    void EndFirstGeneration() { firstChipGeneration_ = false; }
+
     void AddMoves(int moves) { movesCount_ += moves; }
     void SetGoalTally(int colour, int count) { countOfEachTargetCount_[static_cast<std::size_t>(colour)] = count; }
     void SetSugarGoal(int count) { targetSugarDropsCount_ = count; }
@@ -76,6 +92,15 @@ private:
     // Tests set a play up directly (tests/common/SessionStateSetup.hpp).
     friend struct SessionStateSetup;
 
+    int swapEvent_ = 0;
+    float timeLeft_ = 0;
+    bool isPlaying_ = true;
+    bool outOfLimit_ = false;
+    bool reachedTheTarget_ = false;
+    bool firstChipGeneration_ = true;
+    bool targetRoutineIsOver_ = false;
+    bool limitationRoutineIsOver_ = false;
+    bool wait_ = false;
     int movesCount_ = 0;
     std::array<int, kColourCount> countOfEachTargetCount_{};
     int score_ = 0;

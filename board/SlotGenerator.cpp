@@ -26,7 +26,7 @@ void SlotGenerator::OnUpdate() {
     FieldAssistant& board = *FieldAssistant::main();
     SessionState& session = *SessionState::main();
     const engine::Vector3 position = transform().position() + engine::Vector3(0, 0.2f, 0);
-    if (session.creatingSugarTask() >= 1 && !session.firstChipGeneration) {
+    if (session.creatingSugarTask() >= 1 && !session.firstChipGeneration()) {
         board.GetSugarChip(cell->x, cell->y, position);
         session.TakeSugarTask();
         return;

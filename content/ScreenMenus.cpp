@@ -278,7 +278,7 @@ void BuildOfferPopup(engine::Scene& scene, GameObject& panel, bool time, int pri
     cost.action = [item, time] {
         SessionAssistant* session = SessionAssistant::main();
         Shop* shop = Shop::Main;
-        if (!session || !session->isPlaying || !shop) return;
+        if (!session || !session->isPlaying() || !shop) return;
         if (shop->GetItem(item) <= 0) shop->AddItem(item);
         if (time)
             session->AddExtraTime();

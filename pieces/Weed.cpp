@@ -39,7 +39,7 @@ void Weed::OnDestroy() { std::erase(all, this); }
 void Weed::BlockCrush() {
     SessionState& session = *SessionState::main();
     if (eventCountBorn == session.eventCount || destroying) return;
-    lastSwapWithCrush = session.swapEvent;
+    lastSwapWithCrush = session.swapEvent();
     destroying = true;
     eventCountBorn = session.eventCount;
     Effect("WeedCrush");

@@ -50,7 +50,7 @@ void AnimationAssistant::OnDestroy() {
 }
 
 void AnimationAssistant::SwapTwoItem(Chip* a, Chip* b) {
-    if (SessionAssistant::main()->isPlaying) StartRoutine(SwapTwoItemRoutine(a, b));
+    if (SessionAssistant::main()->isPlaying()) StartRoutine(SwapTwoItemRoutine(a, b));
 }
 
 void AnimationAssistant::EndBoardRoutines() {
@@ -106,7 +106,7 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
     land(posB, posA);
 
     // Every swap attempt, a combination too, ends the level's first generation.
-    session.firstChipGeneration = false;
+    session.EndFirstGeneration();
     if (mix) {
         CommitMix(session, *a, *b, *cellB->slot, animating);
         co_return;
@@ -128,7 +128,7 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
         move = 0;
     } else {
         AudioAssistant::Shot("SwapSuccess");
-        ++session.swapEvent;
+        session.CountSwap();
     }
     if (move) session.SpendMove();
     committedSwaps_ += move;
@@ -137,7 +137,7 @@ engine::Routine AnimationAssistant::SwapTwoItemRoutine(Chip* aRaw, Chip* bRaw) {
 
 bool AnimationAssistant::MaySwap(const SessionAssistant& session, const Chip* a, const Chip* b) const {
     const LevelProfile* level = LevelProfile::main();
-    const bool outOfLimit = level && (level->limitation == Limitation::Time ? session.timeLeft <= 0
+    const bool outOfLimit = level && (level->limitation == Limitation::Time ? session.timeLeft() <= 0
                                                                               : session.movesCount() < 1);
     return !swaping && a && b && a->parentSlot && b->parentSlot && !HoldsBlock(*a) && !HoldsBlock(*b) &&
            session.gravity() == 0 && session.matching() == 0 && !outOfLimit;

@@ -57,13 +57,13 @@ void Timer::OnDisable() { StopRoutine(warning_); }
 
 void Timer::OnUpdate() {
     if (const SessionAssistant* session = SessionAssistant::main())
-        Show(label, *this, ToTimerFormat(std::max(0.0f, session->timeLeft)));
+        Show(label, *this, ToTimerFormat(std::max(0.0f, session->timeLeft())));
 }
 
 engine::Routine Timer::WarningRoutine() {
     co_await engine::Wait::NextFrame();
-    while (!SessionAssistant::main() || SessionAssistant::main()->timeLeft > 10) co_await engine::Wait::Seconds(0.1);
-    while (SessionAssistant::main() && SessionAssistant::main()->timeLeft > 0) {
+    while (!SessionAssistant::main() || SessionAssistant::main()->timeLeft() > 10) co_await engine::Wait::Seconds(0.1);
+    while (SessionAssistant::main() && SessionAssistant::main()->timeLeft() > 0) {
         AudioAssistant::Shot("TimeWarrning");
         co_await engine::Wait::Seconds(1);
     }

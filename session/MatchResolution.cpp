@@ -14,7 +14,7 @@
 
 engine::Routine MatchLoop(SessionAssistant* session) {
     while (true) {
-        if (!session->isPlaying) {
+        if (!session->isPlaying()) {
             co_await engine::Wait::NextFrame();
             continue;
         }

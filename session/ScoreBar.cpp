@@ -80,8 +80,8 @@ void ScoreStar::OnUpdate() {
         if (!session) return;
         // Stars are earned by a win: a level lost with a good score (a goal other
         // than the score, unmet) shows none.
-        const bool over = session->limitationRoutineIsOver || session->targetRoutineIsOver;
-        if (over && !session->reachedTheTarget) return;
+        const bool over = session->limitationRoutineIsOver() || session->targetRoutineIsOver();
+        if (over && !session->reachedTheTarget()) return;
         value = session->score();
     } else {
         value = hud::BestScore(level->level);

@@ -25,7 +25,7 @@ void SessionAssistant::OnStart() {
 
 void SessionAssistant::StartSession(FieldTarget sessionType, Limitation limitationType) {
     StopAllRoutines();
-    wait = false;
+    SetWaiting(false);
     sessionLevel_ = LevelProfile::main() ? LevelProfile::main()->level : 0;
     sessionLimitation_ = limitationType;
     sessionTarget_ = sessionType;
@@ -52,7 +52,7 @@ void SessionAssistant::StartSession(FieldTarget sessionType, Limitation limitati
 
 bool SessionAssistant::TakeExtra(int item) {
     PlayMenus& shop = PlayMenus::Get();
-    if (!isPlaying || !shop.HasShop() || shop.GetItem(item) <= 0) return false;
+    if (!isPlaying() || !shop.HasShop() || shop.GetItem(item) <= 0) return false;
     shop.TakeItem(item);
     return true;
 }
@@ -65,19 +65,19 @@ void SessionAssistant::AddExtraMoves() {
 
 void SessionAssistant::AddExtraTime() {
     if (!TakeExtra(0)) return;
-    timeLeft += 15.0f;
+    AddTime(15.0f);
     Continue();
 }
 
 void SessionAssistant::Continue() {
     ShowPage("Field");
-    wait = false;
+    SetWaiting(false);
 }
 
 void SessionAssistant::EndPlay() {
     StopAllRoutines();
-    isPlaying = false;
-    wait = false;
+    SetPlaying(false);
+    SetWaiting(false);
     if (FieldAssistant* board = FieldAssistant::main(); board && board->slotFolder) {
         board->RemoveField();
         if (FieldCamera::main()) FieldCamera::main()->HideField();
@@ -109,8 +109,8 @@ void SessionAssistant::Quit() {
 }
 
 engine::Routine SessionAssistant::QuitCoroutine() {
-    isPlaying = false;
-    wait = false;
+    SetPlaying(false);
+    SetWaiting(false);
     PlayMenus::Get().HideAll();
     if (FieldCamera::main()) co_await FieldCamera::main()->HideFieldRoutine();
     if (FieldAssistant::main()) FieldAssistant::main()->RemoveField();
@@ -175,8 +175,8 @@ engine::Routine SessionAssistant::ShuffleRoutine() { return ShuffleWatcher(this)
 
 void SessionAssistant::ShuffleEnded(ShuffleResult result) {
     if (result != ShuffleResult::Hopeless) return;
-    outOfLimit = true;
-    limitationRoutineIsOver = true;
+    SetOutOfLimit(true);
+    EndLimit();
     // The limit ends here, as if spent, so the level end that awaits it goes on.
     StopRoutine(limitRoutine_);
 }

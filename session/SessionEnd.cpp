@@ -28,7 +28,7 @@
 #include "session/SessionAssistant.hpp"
 
 engine::Routine SessionAssistant::BaseSession() {
-    // Each ends by setting its flag (limitationRoutineIsOver, targetRoutineIsOver), and a
+    // Each ends by setting its flag (EndLimit, EndGoal), and a
     // board no shuffle can save ends the limit's.
     if (limitRoutine_.IsRunning() && goalRoutine_.IsRunning()) {
         engine::DebugPanel::Log("IsPlaying", "Session", true);
@@ -39,7 +39,7 @@ engine::Routine SessionAssistant::BaseSession() {
     // goes once it is out of sight. A skipped bonus takes the board at once:
     // nothing on it may score after the win is saved.
     bool removeNow = false;
-    if (reachedTheTarget) {
+    if (reachedTheTarget()) {
         co_await BurnLastMovesToPowerups();
         removeNow = bonusSkipped_;
         if (removeNow) FieldAssistant::main()->RemoveField();
@@ -127,11 +127,11 @@ engine::Routine SessionAssistant::BurnLastMovesToPowerups() {
     if (sessionLimitation_ == Limitation::Moves)
         newBombs = movesCount();
     else if (sessionLimitation_ == Limitation::Time)
-        newBombs = static_cast<int>(std::ceil(timeLeft));
+        newBombs = static_cast<int>(std::ceil(timeLeft()));
     auto takeOne = [&] {
         --newBombs;
         SpendMove();
-        timeLeft -= 1.0f;
+        AddTime(-1.0f);
     };
     while (!over() && (newBombs > 0 || !FindPowerups().empty())) {
         for (int count = std::min(newBombs, kBombsPerWave); count > 0 && !over(); --count) {
@@ -188,7 +188,7 @@ std::vector<Chip*> SessionAssistant::FindPowerups() const {
 void SessionAssistant::ShowWinPopup() {
     AudioAssistant::Shot("YouWin");
     if (AudioAssistant::main()) AudioAssistant::main()->PlayMusic("Menu");
-    isPlaying = false;
+    SetPlaying(false);
     if (engine::Services::main()) {
         engine::Preferences& store = engine::Services::main()->Prefs();
         // The progress and the coins of a win land together: a best score
@@ -213,19 +213,19 @@ void SessionAssistant::ShowWinPopup() {
 void SessionAssistant::ShowLosePopup() {
     AudioAssistant::Shot("YouLose");
     if (AudioAssistant::main()) AudioAssistant::main()->PlayMusic("Menu");
-    isPlaying = false;
+    SetPlaying(false);
     if (FieldCamera::main()) FieldCamera::main()->HideField();
     PlayMenus::Get().ShowPage("YouLose");
 }
 
 engine::Routine SessionAssistant::IllnessRoutine() {
-    int c = swapEvent;
-    Weed::lastSwapWithCrush = swapEvent;
+    int c = swapEvent();
+    Weed::lastSwapWithCrush = swapEvent();
     co_await engine::Wait::Seconds(1.0);
     while (!Weed::all.empty()) {
-        co_await engine::WaitFor([this, &c] { return swapEvent > c && swapEvent > Weed::lastSwapWithCrush; }, 1.0);
+        co_await engine::WaitFor([this, &c] { return swapEvent() > c && swapEvent() > Weed::lastSwapWithCrush; }, 1.0);
         co_await WaitForRest(0.3);
         Weed::Grow();
-        c = swapEvent;
+        c = swapEvent();
     }
 }

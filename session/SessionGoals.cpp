@@ -25,12 +25,12 @@ engine::Wait::ConditionWait RestOf(const SessionAssistant& session, double secon
 
 engine::Routine SessionGoals::ScoreGoal() {
     SessionAssistant& s = session_;
-    s.reachedTheTarget = false;
-    while (!s.outOfLimit && s.score() < Profile().thirdStarScore) {
+    s.SetReachedTheTarget(false);
+    while (!s.outOfLimit() && s.score() < Profile().thirdStarScore) {
         co_await RestOf(s, 1.0);
-        if (s.score() >= Profile().firstStarScore) s.reachedTheTarget = true;
+        if (s.score() >= Profile().firstStarScore) s.SetReachedTheTarget(true);
     }
-    s.targetRoutineIsOver = true;
+    s.EndGoal();
 }
 
 engine::Routine SessionGoals::JellyOrBlockGoal(bool jelly) {
@@ -38,10 +38,10 @@ engine::Routine SessionGoals::JellyOrBlockGoal(bool jelly) {
     auto anyLeft = [&s, jelly] {
         return jelly ? s.scene().FindObjectOfType<Jelly>() != nullptr : s.scene().FindObjectOfType<Block>() != nullptr;
     };
-    s.reachedTheTarget = false;
-    while (!s.outOfLimit && anyLeft()) co_await RestOf(s, 1.0);
-    if (!anyLeft()) s.reachedTheTarget = true;
-    s.targetRoutineIsOver = true;
+    s.SetReachedTheTarget(false);
+    while (!s.outOfLimit() && anyLeft()) co_await RestOf(s, 1.0);
+    if (!anyLeft()) s.SetReachedTheTarget(true);
+    s.EndGoal();
 }
 
 engine::Routine SessionGoals::JellyGoal() { return JellyOrBlockGoal(true); }
@@ -54,15 +54,15 @@ engine::Routine SessionGoals::ColorGoal() {
         const int c = s.colorMask()[i];
         if (IsColour(c)) s.SetGoalTally(c, level.countOfEachTargetCount[i]);
     }
-    s.reachedTheTarget = false;
+    s.SetReachedTheTarget(false);
     bool noMoreColorTargets = false;
-    while (!s.outOfLimit && !noMoreColorTargets) {
+    while (!s.outOfLimit() && !noMoreColorTargets) {
         noMoreColorTargets = std::none_of(s.countOfEachTargetCount().begin(), s.countOfEachTargetCount().end(),
                                           [](int left) { return left > 0; });
-        if (noMoreColorTargets) s.reachedTheTarget = true;
+        if (noMoreColorTargets) s.SetReachedTheTarget(true);
         co_await RestOf(s, 1.0);
     }
-    s.targetRoutineIsOver = true;
+    s.EndGoal();
 }
 
 engine::Routine SessionGoals::SugarDropGoal() {
@@ -71,10 +71,10 @@ engine::Routine SessionGoals::SugarDropGoal() {
     s.SetSugarGoal(level.targetSugarDropsCount);
     int sugarTaskCount = level.targetSugarDropsCount;
     float resource = 0;
-    s.reachedTheTarget = false;
+    s.SetReachedTheTarget(false);
     while (sugarTaskCount > 0) {
         if (level.limitation == Limitation::Time)
-            resource = level.duraction > 0 ? s.timeLeft / static_cast<float>(level.duraction) : 0.0f;
+            resource = level.duraction > 0 ? s.timeLeft() / static_cast<float>(level.duraction) : 0.0f;
         else
             resource = level.moveCount > 0 ? static_cast<float>(s.movesCount()) / static_cast<float>(level.moveCount) : 0.0f;
         if (resource <= static_cast<float>(sugarTaskCount) * 0.6f / static_cast<float>(level.targetSugarDropsCount) + 0.4f) {
@@ -84,8 +84,8 @@ engine::Routine SessionGoals::SugarDropGoal() {
         co_await RestOf(s, 1.0);
     }
     while (s.targetSugarDropsCount() > 0) co_await RestOf(s, 1.0);
-    s.reachedTheTarget = true;
-    s.targetRoutineIsOver = true;
+    s.SetReachedTheTarget(true);
+    s.EndGoal();
 }
 
 bool SessionGoals::Met(FieldTarget target) const {

@@ -7,8 +7,8 @@ class SessionAssistant;
 // The level's goal: one routine per kind of goal, each looking at the board
 // whenever it has rested a second, until the goal is met for good or the limit
 // is spent. Its routines are the session's (it starts and stops them); a goal
-// ends by setting the session's `reachedTheTarget` (when met) and
-// `targetRoutineIsOver`.
+// ends by marking the session's target reached (when met) and its goal
+// routine over (`SetReachedTheTarget`, `EndGoal`).
 class SessionGoals {
 public:
     explicit SessionGoals(SessionAssistant& session) : session_(session) {}

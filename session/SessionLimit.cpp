@@ -33,16 +33,16 @@ engine::Routine SessionLimit::OfferMore(std::string page) {
     co_await RestOf(s, kOfferRestSeconds);
     // Nothing to offer once the goal is met or the level has ended another way
     // (a board no shuffle could save): the offer would cover the level's popup.
-    if (s.reachedTheTarget || s.GoalMet() || s.limitationRoutineIsOver || !s.isPlaying) co_return;
+    if (s.reachedTheTarget() || s.GoalMet() || s.limitationRoutineIsOver() || !s.isPlaying()) co_return;
     ShowPage(page.c_str());
-    s.wait = true;
+    s.SetWaiting(true);
     // The answer is seen in the frame it comes; the offer is looked at again
     // every half second of game time, so a paused game keeps its pause page.
     const engine::Time& clock = s.time();
     double shownAt = clock.timePrecise();
-    while (s.wait) {
+    while (s.wait()) {
         co_await engine::Wait::NextFrame();
-        if (s.wait && clock.timePrecise() - shownAt >= 0.5) {
+        if (s.wait() && clock.timePrecise() - shownAt >= 0.5) {
             shownAt = clock.timePrecise();
             PlayMenus& menus = PlayMenus::Get();
             if (menus.HasPages() && !menus.PageShown(page)) menus.ShowPage(page);
@@ -54,30 +54,30 @@ engine::Routine SessionLimit::OfferMore(std::string page) {
 
 engine::Routine SessionLimit::Moves() {
     SessionAssistant& s = session_;
-    s.outOfLimit = false;
-    while (s.movesCount() > 0 && !s.limitationRoutineIsOver) {
+    s.SetOutOfLimit(false);
+    while (s.movesCount() > 0 && !s.limitationRoutineIsOver()) {
         co_await engine::Wait::Seconds(0.1);
         if (s.movesCount() <= 0) co_await OfferMore("NoMoreMoves");
     }
     // A declined offer was made on a board at rest: the level ends without another wait.
     co_await RestOf(s, offerDeclined_ && s.movesCount() <= 0 ? 0.0 : 1.0);
-    s.outOfLimit = true;
-    s.limitationRoutineIsOver = true;
+    s.SetOutOfLimit(true);
+    s.EndLimit();
 }
 
 engine::Routine SessionLimit::Time() {
     SessionAssistant& s = session_;
-    s.outOfLimit = false;
-    while (s.timeLeft > 0 && !s.targetRoutineIsOver && !s.limitationRoutineIsOver) {
+    s.SetOutOfLimit(false);
+    while (s.timeLeft() > 0 && !s.targetRoutineIsOver() && !s.limitationRoutineIsOver()) {
         // One tick is a tenth of a second, counted whole: 600 ticks of a 60 s
         // level leave exactly 0, where float subtraction would leave a remainder.
         // Re-reading timeLeft each tick takes in the seconds bought meanwhile.
-        const int ticks = static_cast<int>(std::lround(s.timeLeft * 10.0f)) - 1;
-        s.timeLeft = static_cast<float>(ticks) / 10.0f;
+        const int ticks = static_cast<int>(std::lround(s.timeLeft() * 10.0f)) - 1;
+        s.SetTimeLeft(static_cast<float>(ticks) / 10.0f);
         co_await engine::Wait::Seconds(0.1);
-        if (s.timeLeft <= 0) co_await OfferMore("NoMoreTime");
+        if (s.timeLeft() <= 0) co_await OfferMore("NoMoreTime");
     }
-    co_await RestOf(s, offerDeclined_ && s.timeLeft <= 0 ? 0.0 : 1.0);
-    if (s.timeLeft <= 0) s.outOfLimit = true;
-    s.limitationRoutineIsOver = true;
+    co_await RestOf(s, offerDeclined_ && s.timeLeft() <= 0 ? 0.0 : 1.0);
+    if (s.timeLeft() <= 0) s.SetOutOfLimit(true);
+    s.EndLimit();
 }

@@ -8,7 +8,8 @@ class SessionAssistant;
 // The level's limit: the moves or the seconds left, counted down; once spent
 // and the board at rest, the offer of more, held until the player answers.
 // Its routines are the session's (it owns and stops them); the limit ends by
-// setting the session's `outOfLimit` (when spent) and `limitationRoutineIsOver`.
+// marking the session out of its limit (when spent) and its limit routine over
+// (`SetOutOfLimit`, `EndLimit`).
 class SessionLimit {
 public:
     explicit SessionLimit(SessionAssistant& session) : session_(session) {}

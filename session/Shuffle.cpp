@@ -39,13 +39,13 @@ public:
     ShuffleStage(SessionAssistant& session, const std::vector<Slot*>& cells) : session_(&session) {
         places_.reserve(cells.size());
         for (Slot* cell : cells) places_.emplace_back(engine::Ref<Slot>(cell), cell->transform().position());
-        session.isPlaying = false;
+        session.SetPlaying(false);
     }
     ShuffleStage(const ShuffleStage&) = delete;
     ShuffleStage& operator=(const ShuffleStage&) = delete;
     ~ShuffleStage() {
         Place(0);
-        if (SessionAssistant* session = session_.get()) session->isPlaying = true;
+        if (SessionAssistant* session = session_.get()) session->SetPlaying(true);
     }
 
     // 0: every cell in its place; 1: every cell at the world origin, the board's centre.
@@ -66,7 +66,7 @@ bool NoSugar(const Chip& chip) { return chip.chipType != "SugarChip"; }
 
 void ShowHint() {
     SessionAssistant* session = SessionAssistant::main();
-    if (!session || !session->isPlaying) return;
+    if (!session || !session->isPlaying()) return;
     const std::vector<Move> moves = FindMoves();
     engine::DebugPanel::Log("Moves count", "Session", moves.size());
     if (moves.empty()) return;
@@ -90,7 +90,7 @@ engine::Routine ShuffleBoard(bool f, ShuffleResult* result) {
     const engine::Ref<SessionAssistant> session = SessionAssistant::main();
     if (!session || !CanSearchMoves()) co_return;
     std::vector<Move> moves = FindMoves();
-    if ((!f && !moves.empty()) || !session->isPlaying) co_return;
+    if ((!f && !moves.empty()) || !session->isPlaying()) co_return;
     const engine::Time& time = co_await engine::Wait::Clock();
 
     // A shuffle animates pieces like a swap: the limit, the goal, hints and weeds
@@ -168,7 +168,7 @@ engine::Routine ShuffleWatcher(SessionAssistant* session) {
     while (true) {
         co_await engine::WaitFor([session] { return session->CanIWait(); }, delay);
         // Without a board to read the event stays unchecked until there is one.
-        if (shuffleOrder < session->eventCount && !session->targetRoutineIsOver && CanSearchMoves()) {
+        if (shuffleOrder < session->eventCount && !session->targetRoutineIsOver() && CanSearchMoves()) {
             shuffleOrder = session->eventCount;
             co_await Shuffle(false);
         }

@@ -56,19 +56,19 @@ void DescribePlay(nlohmann::ordered_json& state) {
     if (const SessionAssistant* s = SessionAssistant::main()) {
         ordered_json& j = state["session"];
         j["movesCount"] = s->movesCount();
-        j["timeLeft"] = s->timeLeft;
+        j["timeLeft"] = s->timeLeft();
         j["score"] = s->score();
         j["eventCount"] = s->eventCount;
-        j["swapEvent"] = s->swapEvent;
+        j["swapEvent"] = s->swapEvent();
         j["animate"] = s->animate();
         j["matching"] = s->matching();
         j["gravity"] = s->gravity();
-        j["isPlaying"] = s->isPlaying;
-        j["outOfLimit"] = s->outOfLimit;
-        j["reachedTheTarget"] = s->reachedTheTarget;
-        j["targetRoutineIsOver"] = s->targetRoutineIsOver;
-        j["limitationRoutineIsOver"] = s->limitationRoutineIsOver;
-        j["wait"] = s->wait;
+        j["isPlaying"] = s->isPlaying();
+        j["outOfLimit"] = s->outOfLimit();
+        j["reachedTheTarget"] = s->reachedTheTarget();
+        j["targetRoutineIsOver"] = s->targetRoutineIsOver();
+        j["limitationRoutineIsOver"] = s->limitationRoutineIsOver();
+        j["wait"] = s->wait();
         j["countOfEachTargetCount"] = s->countOfEachTargetCount();
         j["colorMask"] = s->colorMask();
     }
@@ -101,7 +101,7 @@ bool LevelOffersMore() {
 
 bool LevelEnded() {
     const SessionAssistant* s = SessionAssistant::main();
-    if (!s || s->isPlaying || PanelClipsRunning() || !UIServer::main()) return false;
+    if (!s || s->isPlaying() || PanelClipsRunning() || !UIServer::main()) return false;
     // The popup comes while the camera glides away; the board goes after it.
     if (FieldAssistant::main() && FieldAssistant::main()->slotFolder) return false;
     const std::string& page = UIServer::main()->currentPage;

@@ -175,7 +175,7 @@ ScriptRoutine ScriptPlayer::Play(ScenarioCommand c) {
                 co_return;
             }
             // A won level's board still rests under its popup: only a level in play takes swaps.
-            const bool playing = SessionAssistant::main() && SessionAssistant::main()->isPlaying;
+            const bool playing = SessionAssistant::main() && SessionAssistant::main()->isPlaying();
             quiet = BoardAtRest() && playing ? quiet + 1 : 0;
             if (LevelEnded() || LevelOffersMore() || quiet > kSimplePlayerRestFrames) break;
             co_await ScriptRoutine::NextFrame();

@@ -141,13 +141,13 @@ PlayResult PlayLevel(const LevelProfile& level, PolicyKind policy, uint32_t seed
                 }
                 if (!goalSeen && s->GoalMet()) {
                     goalSeen = true;
-                    r.left = one.limitation == Limitation::Time ? static_cast<int>(std::lround(s->timeLeft * 10.0f))
+                    r.left = one.limitation == Limitation::Time ? static_cast<int>(std::lround(s->timeLeft() * 10.0f))
                                                                 : s->movesCount();
                 }
                 // A met goal ends the level at the game's next look, and the bot waits for it; a score
                 // level plays on for more stars until its limit or the third star.
                 const bool waitForEnd = goalSeen && one.target != FieldTarget::Score;
-                if (waitForEnd || !s->isPlaying) {
+                if (waitForEnd || !s->isPlaying()) {
                     game.RunFrame();
                     continue;
                 }
@@ -156,13 +156,13 @@ PlayResult PlayLevel(const LevelProfile& level, PolicyKind policy, uint32_t seed
                     game.RunFrame();  // no move: the board's shuffle comes
                     continue;
                 }
-                const int movesBefore = s->movesCount(), swapsBefore = s->swapEvent;
+                const int movesBefore = s->movesCount(), swapsBefore = s->swapEvent();
                 game.Drag(swap->x, swap->y, swap->x + Utils::SideOffsetX(swap->side),
                           swap->y + Utils::SideOffsetY(swap->side));
                 // A swap slides for 0.2 s; its move is spent when it lands.
                 for (int i = 0; i < 120 && SessionAssistant::main() && SessionAssistant::main()->animate() > 0; ++i)
                     game.RunFrame();
-                if (s->movesCount() < movesBefore || s->swapEvent > swapsBefore) ++r.moves;
+                if (s->movesCount() < movesBefore || s->swapEvent() > swapsBefore) ++r.moves;
             }
             r.frames = game.Frame() - startFrame;
             if (r.error.empty()) {

@@ -53,7 +53,7 @@ void BM_WholeMovesLevel(benchmark::State& state) {
         SessionAssistant& session = *SessionAssistant::main();
         int quiet = 0, step = 0;
         engine::Vector2 target{0.0f};
-        for (int i = 0; i < 60 * 60 * 10 && (session.isPlaying || !UIServer::main() || UIServer::main()->busy()); ++i) {
+        for (int i = 0; i < 60 * 60 * 10 && (session.isPlaying() || !UIServer::main() || UIServer::main()->busy()); ++i) {
             quiet = session.CanIWait() ? quiet + 1 : 0;
             // A drag takes three frames: press, move past the threshold, release.
             if (step == 0 && quiet > 6 && FieldAssistant::main() && FieldAssistant::main()->slotFolder) {

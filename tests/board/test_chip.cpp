@@ -222,10 +222,10 @@ TEST_F(Chips, SwapOnlyWhilePlayingAndSwingsBackWithoutAMatch) {
     BuildPattern(3, 3);
     Chip& a = *ChipAt(0, 0);
     Chip& b = *ChipAt(1, 0);
-    session().isPlaying = false;
+    session().SetPlaying(false);
     a.Swap(Side::Right);
     EXPECT_EQ(session().animate(), 0);
-    session().isPlaying = true;
+    session().SetPlaying(true);
     a.Swap(Side::Bottom);  // the board's edge
     EXPECT_EQ(session().animate(), 0);
 
@@ -240,7 +240,7 @@ TEST_F(Chips, SwapOnlyWhilePlayingAndSwingsBackWithoutAMatch) {
     EXPECT_TRUE(engine::SamePosition(a.transform().position(), SlotAt(0, 0)->transform().position()));
     EXPECT_EQ(session().movesCount(), moves) << "a swap without a match costs no move";
     EXPECT_EQ(session().eventCount, 2);
-    EXPECT_FALSE(session().firstChipGeneration);
+    EXPECT_FALSE(session().firstChipGeneration());
     EXPECT_EQ(audio().CountOf("SwapFailed"), 1u);
 }
 

@@ -93,7 +93,7 @@ protected:
                 d.Add(p.y);
             }
         const SessionAssistant& s = session();
-        for (int v : {s.score(), s.movesCount(), s.eventCount, s.lastMovementId, s.swapEvent}) d.Add(v);
+        for (int v : {s.score(), s.movesCount(), s.eventCount, s.lastMovementId, s.swapEvent()}) d.Add(v);
         for (int v : s.countOfEachTargetCount()) d.Add(v);
         for (int v : s.colorMask()) d.Add(v);
         d.Add(static_cast<uint64_t>(scene().time().frameCount()));

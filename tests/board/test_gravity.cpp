@@ -129,7 +129,7 @@ TEST_F(Gravity, SugarComesOnlyAfterTheFirstSwap) {
     EXPECT_EQ(ChipAt(0, 1)->chipType, "SimpleChip");
     EXPECT_EQ(session().creatingSugarTask(), 1);
 
-    session().firstChipGeneration = false;
+    session().EndFirstGeneration();
     RemoveChip(0, 1);
     ASSERT_TRUE(RunUntilRest());
     EXPECT_EQ(ChipAt(0, 1)->chipType, "SugarChip");

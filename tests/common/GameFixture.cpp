@@ -97,7 +97,7 @@ bool GameTest::Settle(int frameLimit) {
 bool GameTest::RunUntilEnded(int frameLimit) {
     return RunUntil(
         [&] {
-            if (session().isPlaying || !PanelsIdle()) return false;
+            if (session().isPlaying() || !PanelsIdle()) return false;
             const std::string& p = page();
             return p == "YouWin" || p == "LastYouWin" || p == "YouLose";
         },

@@ -110,7 +110,7 @@ protected:
         StartLevel(1);
         ASSERT_TRUE(DragSwap(2, 1, Side::Bottom));
         store.FailAfterWrites(failAt);
-        ASSERT_TRUE(RunUntil([&] { return !session().isPlaying && PanelsIdle(); }, 60 * 60));
+        ASSERT_TRUE(RunUntil([&] { return !session().isPlaying() && PanelsIdle(); }, 60 * 60));
         ASSERT_EQ(page(), "LastYouWin");
     }
 };

@@ -156,8 +156,8 @@ TEST_F(Screens, ATimeLevelShowsItsClockAndItsGoal) {
     EXPECT_EQ(Text("Goal"), "Clear all the jelly. You have 01:40.");
     ASSERT_TRUE(Click("StartButton"));
     RunSeconds(1.2);
-    EXPECT_EQ(Text("TimeCount"), Timer::ToTimerFormat(session().timeLeft));
-    EXPECT_LT(session().timeLeft, 100) << "the clock runs";
+    EXPECT_EQ(Text("TimeCount"), Timer::ToTimerFormat(session().timeLeft()));
+    EXPECT_LT(session().timeLeft(), 100) << "the clock runs";
     EXPECT_FALSE(Shown("MovesCount"));
     EXPECT_EQ(Text("JellyCount"), "5");
     EXPECT_FALSE(Shown("SwitchBooster")) << "it gives back a move: moves levels only";

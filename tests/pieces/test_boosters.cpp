@@ -186,7 +186,7 @@ TEST_F(Boosters, TheShakeShufflesTheBoardAndSpendsItsItemAfter) {
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x) after.push_back(ChipAt(x, y)->id);
     EXPECT_NE(after, before);
-    EXPECT_TRUE(session().isPlaying);
+    EXPECT_TRUE(session().isPlaying());
     EXPECT_EQ(session().animate(), 0);
 }
 

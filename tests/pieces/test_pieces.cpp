@@ -74,7 +74,7 @@ TEST_F(Pieces, WeedsSpreadToFreeNeighboursOnly) {
 
 TEST_F(Pieces, AWeedHitRecordsTheSwapAndFreesTheCell) {
     Build(R"({"width": 2, "height": 1, "generator": [".."], "chip": ["-1"], "block": ["W."]})");
-    session().swapEvent = 4;
+    SessionStateSetup::swapEvent(session()) = 4;
     session().EventCounter();
     board().BlockCrush(1, 0, true);
     board().BlockCrush(0, 0, false);  // a second hit in the same event is ignored

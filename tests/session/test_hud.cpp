@@ -49,7 +49,7 @@ TEST(TimerFormat, WholeMinutesAndSecondsWithTwoDigitsAtLeast) {
 class Countdown : public engine::Component {
 protected:
     void OnUpdate() override {
-        if (SessionAssistant* s = SessionAssistant::main()) s->timeLeft -= time().deltaTime();
+        if (SessionAssistant* s = SessionAssistant::main()) s->AddTime(-(time().deltaTime()));
     }
 };
 
@@ -97,7 +97,7 @@ protected:
 
 TEST_F(HudTest, TheTimerBeepsOnceASecondThroughTheLastTenSeconds) {
     level.limitation = Limitation::Time;
-    session->timeLeft = 12;
+    session->SetTimeLeft(12);
     scene().CreateObject("Clock").AddComponent<Countdown>();
     Timer& timer = Labelled<Timer>("Timer");
     RunFrame();
@@ -108,10 +108,10 @@ TEST_F(HudTest, TheTimerBeepsOnceASecondThroughTheLastTenSeconds) {
     ASSERT_TRUE(RunUntil(
         [&] {
             while (beepsAt.size() < Beeps()) {
-                beepsAt.push_back(session->timeLeft);
+                beepsAt.push_back(session->timeLeft());
                 beepFrames.push_back(scene().time().frameCount());
             }
-            return session->timeLeft < -3;
+            return session->timeLeft() < -3;
         },
         60 * 20));
     ASSERT_EQ(beepsAt.size(), 10u) << "one a second from 10 s down to 0, none after";
@@ -124,12 +124,12 @@ TEST_F(HudTest, TheTimerBeepsOnceASecondThroughTheLastTenSeconds) {
 
 TEST_F(HudTest, TheWarningGoesOnThroughExtraTimeStopsWhenHiddenAndWaitsForGameTime) {
     level.limitation = Limitation::Time;
-    session->timeLeft = 5;
+    session->SetTimeLeft(5);
     Timer& timer = Labelled<Timer>("Timer");
     RunSeconds(0.5);
     ASSERT_EQ(Beeps(), 1u);
 
-    session->timeLeft = 20;  // bought extra time while it beeps
+    session->SetTimeLeft(20);  // bought extra time while it beeps
     RunSeconds(3);
     EXPECT_EQ(Beeps(), 4u) << "once begun, it beeps until the time is out";
 
@@ -137,7 +137,7 @@ TEST_F(HudTest, TheWarningGoesOnThroughExtraTimeStopsWhenHiddenAndWaitsForGameTi
     RunSeconds(3);
     EXPECT_EQ(Beeps(), 4u);
 
-    session->timeLeft = 8;
+    session->SetTimeLeft(8);
     RunSeconds(0.5);
     EXPECT_EQ(Beeps(), 5u);
     scene().time().SetTimeScale(0);
@@ -417,8 +417,8 @@ TEST_F(HudTest, StarsFromTheScoreAreEarnedOnlyByAWin) {
     };
     for (const Case& c : {Case{"playing", false, false, 2}, Case{"lost", true, false, 0}, Case{"won", true, true, 2}}) {
         SessionStateSetup::score(*session) = 250;
-        session->limitationRoutineIsOver = c.over;
-        session->reachedTheTarget = c.won;
+        SessionStateSetup::limitationRoutineIsOver(*session) = c.over;
+        session->SetReachedTheTarget(c.won);
         int filled = 0;
         for (StarType type : {StarType::First, StarType::Second, StarType::Third}) {
             auto& object = scene().CreateObject("Star");
@@ -581,17 +581,17 @@ class HudGameTest : public testing_support::GameTest {};
 TEST_F(HudGameTest, ThePlayScreenWarnsThroughTheLastTenSecondsOfATimeLevel) {
     BuildGame({Level(R"({"width": 5, "height": 5, "limitation": "Time", "duraction": 14, "firstStarScore": 100000})")});
     StartLevel(1);
-    ASSERT_GT(session().timeLeft, 10.5f);
+    ASSERT_GT(session().timeLeft(), 10.5f);
     ASSERT_EQ(audio().CountOf("TimeWarrning"), 0u);
     std::vector<float> beepsAt;
     std::vector<uint64_t> beepFrames;
     ASSERT_TRUE(RunUntil(
         [&] {
             while (beepsAt.size() < audio().CountOf("TimeWarrning")) {
-                beepsAt.push_back(session().timeLeft);
+                beepsAt.push_back(session().timeLeft());
                 beepFrames.push_back(scene().time().frameCount());
             }
-            return session().wait;
+            return session().wait();
         },
         60 * 20));
     EXPECT_EQ(page(), "NoMoreTime");

@@ -52,11 +52,11 @@ TEST_F(LevelPlay, AScoreLevelWonTurnsItsMovesIntoBombsAndSavesTheProgress) {
     ASSERT_TRUE(RunUntil(
         [&] {
             mostBombs = std::max(mostBombs, Bombs());
-            return !session().isPlaying && PanelsIdle();
+            return !session().isPlaying() && PanelsIdle();
         },
         60 * 120));
     EXPECT_EQ(page(), "YouWin") << "a next level exists";
-    EXPECT_TRUE(session().reachedTheTarget);
+    EXPECT_TRUE(session().reachedTheTarget());
     EXPECT_EQ(session().movesCount(), 0) << "the seven moves left became bombs";
     EXPECT_EQ(mostBombs, 7) << "six at a time, with the match's own bomb in the first wave";
     EXPECT_GE(session().score(), 20);
@@ -90,11 +90,11 @@ TEST_F(LevelPlay, AGoalMetByTheLastMoveNeverOffersMoreMoves) {
     ASSERT_TRUE(RunUntil(
         [&] {
             if (pages.empty() || pages.back() != page()) pages.push_back(page());
-            return !session().isPlaying && PanelsIdle();
+            return !session().isPlaying() && PanelsIdle();
         },
         60 * 60));
     EXPECT_EQ(std::count(pages.begin(), pages.end(), "NoMoreMoves"), 0);
-    EXPECT_FALSE(session().wait);
+    EXPECT_FALSE(session().wait());
     EXPECT_EQ(page(), "LastYouWin");
 }
 
@@ -105,7 +105,7 @@ protected:
         shop().NumberItem[1].CurrentNumber = extraMoves;
         StartLevel(1);
         ASSERT_TRUE(DragSwap(2, 1, Side::Bottom));
-        ASSERT_TRUE(RunUntil([&] { return session().wait && PanelsIdle(); }, 60 * 30));
+        ASSERT_TRUE(RunUntil([&] { return session().wait() && PanelsIdle(); }, 60 * 30));
         EXPECT_EQ(page(), "NoMoreMoves");
         EXPECT_EQ(session().movesCount(), 0);
     }
@@ -116,10 +116,10 @@ TEST_F(OutOfMoves, ExtraMovesFromStockResumePlay) {
     ASSERT_TRUE(Click("ExtraMovesButton"));
     EXPECT_EQ(session().movesCount(), 5);
     EXPECT_EQ(shop().GetItem(1), 0);
-    EXPECT_FALSE(session().wait);
+    EXPECT_FALSE(session().wait());
     ASSERT_TRUE(RunUntil([&] { return PanelsIdle(); }, 600));
     EXPECT_EQ(page(), "Field");
-    EXPECT_TRUE(session().isPlaying);
+    EXPECT_TRUE(session().isPlaying());
     RunSeconds(3);
     EXPECT_EQ(page(), "Field") << "play goes on with the bought moves";
 }
@@ -131,13 +131,13 @@ TEST_F(OutOfMoves, WithoutStockTheOfferStaysAndContinueLoses) {
     shop().YourCoin = 0;
     Click("ExtraMovesButton");
     EXPECT_EQ(session().movesCount(), 0);
-    EXPECT_TRUE(session().wait);
+    EXPECT_TRUE(session().wait());
     RunSeconds(2);
     EXPECT_EQ(page(), "NoMoreMoves");
     ASSERT_TRUE(Click("ContinueButton"));
     ASSERT_TRUE(RunUntilEnded());
     EXPECT_EQ(page(), "YouLose");
-    EXPECT_TRUE(session().outOfLimit);
+    EXPECT_TRUE(session().outOfLimit());
     EXPECT_FALSE(preferences.HasKey("Complete_1")) << "a loss saves nothing";
     EXPECT_FALSE(preferences.HasKey("Best_Score_1"));
     EXPECT_EQ(audio().CountOf("YouLose"), 1u);
@@ -164,31 +164,31 @@ class TimeLevel : public LevelPlay {};
 TEST_F(TimeLevel, TheClockRunsOnGameTimeStopsAtTheGoalAndTurnsItsSecondsIntoBombs) {
     BuildGame({Level(OneSwapLevel(R"("limitation": "Time", "duraction": 10, "firstStarScore": 5, "thirdStarScore": 9)"))});
     StartLevel(1);
-    const float atStart = session().timeLeft;
+    const float atStart = session().timeLeft();
     EXPECT_LT(atStart, 10.0f);
     EXPECT_GT(atStart, 8.0f);
 
     // Paused, the clock stands still.
     ui().ShowPage("Pause");
     ASSERT_TRUE(RunUntil([&] { return PanelsIdle(); }, 600));
-    const float paused = session().timeLeft;
+    const float paused = session().timeLeft();
     RunSeconds(2);
-    EXPECT_FLOAT_EQ(session().timeLeft, paused);
+    EXPECT_FLOAT_EQ(session().timeLeft(), paused);
     ui().ShowPage("Field");
     ASSERT_TRUE(RunUntil([&] { return PanelsIdle(); }, 600));
     RunSeconds(0.5);
-    EXPECT_LT(session().timeLeft, paused);
+    EXPECT_LT(session().timeLeft(), paused);
 
     ASSERT_TRUE(DragSwap(2, 1, Side::Bottom));
-    ASSERT_TRUE(RunUntil([&] { return session().targetRoutineIsOver; }, 60 * 10));
+    ASSERT_TRUE(RunUntil([&] { return session().targetRoutineIsOver(); }, 60 * 10));
     // From here the clock stands: only the bonus takes seconds, one a bomb.
-    const float left = session().timeLeft;
+    const float left = session().timeLeft();
     const int bombs = static_cast<int>(std::ceil(left));
     const int score = session().score();
     ASSERT_TRUE(RunUntilEnded());
     EXPECT_EQ(page(), "LastYouWin");
-    EXPECT_FALSE(session().outOfLimit);
-    EXPECT_NEAR(session().timeLeft, left - static_cast<float>(bombs), 1e-4) << "one bomb per second left, rounded up";
+    EXPECT_FALSE(session().outOfLimit());
+    EXPECT_NEAR(session().timeLeft(), left - static_cast<float>(bombs), 1e-4) << "one bomb per second left, rounded up";
     EXPECT_GE(session().score() - score, 15 * bombs) << "each pays at least a corner bomb's three pieces";
 }
 
@@ -196,15 +196,15 @@ TEST_F(TimeLevel, RunningOutOffersMoreTime) {
     BuildGame({Level(OneSwapLevel(R"("limitation": "Time", "duraction": 3, "firstStarScore": 1000)"))});
     shop().NumberItem[0].CurrentNumber = 1;
     StartLevel(1);
-    ASSERT_TRUE(RunUntil([&] { return session().wait && PanelsIdle(); }, 60 * 10));
+    ASSERT_TRUE(RunUntil([&] { return session().wait() && PanelsIdle(); }, 60 * 10));
     EXPECT_EQ(page(), "NoMoreTime");
-    EXPECT_LE(session().timeLeft, 0.0f);
-    EXPECT_GT(session().timeLeft, -0.05f) << "whole ticks of a tenth leave no float remainder";
+    EXPECT_LE(session().timeLeft(), 0.0f);
+    EXPECT_GT(session().timeLeft(), -0.05f) << "whole ticks of a tenth leave no float remainder";
     ASSERT_TRUE(Click("ExtraTimeButton"));
-    EXPECT_NEAR(session().timeLeft, 15.0f, 0.1f + 1e-4) << "fifteen seconds, and the clock runs on at once";
+    EXPECT_NEAR(session().timeLeft(), 15.0f, 0.1f + 1e-4) << "fifteen seconds, and the clock runs on at once";
     RunSeconds(1);
     EXPECT_EQ(page(), "Field");
-    EXPECT_NEAR(session().timeLeft, 14.0f, 0.15f);
+    EXPECT_NEAR(session().timeLeft(), 14.0f, 0.15f);
 }
 
 // Goals other than the score, each met by the one swap of the level, its last move: the
@@ -220,14 +220,14 @@ TEST_P(Goals, AreMetByClearingWhatTheyAskFor) {
     BuildGame({Level(OneSwapLevel(GetParam().members))});
     StartLevel(1);
     RunSeconds(3);
-    EXPECT_TRUE(session().isPlaying) << "nothing is met before the swap";
-    EXPECT_FALSE(session().reachedTheTarget);
+    EXPECT_TRUE(session().isPlaying()) << "nothing is met before the swap";
+    EXPECT_FALSE(session().reachedTheTarget());
     ASSERT_TRUE(DragSwap(2, 1, Side::Bottom));
     std::vector<std::string> pages;
     ASSERT_TRUE(RunUntil(
         [&] {
             if (pages.empty() || pages.back() != page()) pages.push_back(page());
-            return !session().isPlaying && PanelsIdle();
+            return !session().isPlaying() && PanelsIdle();
         },
         60 * 60));
     EXPECT_EQ(std::count(pages.begin(), pages.end(), "NoMoreMoves"), 0);
@@ -356,7 +356,7 @@ TEST_F(Leaving, QuitFromThePauseMenuRemovesTheBoardAndSavesNothing) {
     EXPECT_EQ(scene().time().timeScale(), 0.0f) << "the pause page stops the game";
     ASSERT_TRUE(Click("QuitButton"));
     ASSERT_TRUE(RunUntil([&] { return page() == "LevelList" && PanelsIdle(); }, 600));
-    EXPECT_FALSE(session().isPlaying);
+    EXPECT_FALSE(session().isPlaying());
     EXPECT_FALSE(board().slotFolder);
     EXPECT_FALSE(preferences.HasKey("Complete_1"));
     EXPECT_EQ(session().routineCount(), 0u) << "no routine of the quit session runs on";
@@ -371,7 +371,7 @@ TEST_F(Leaving, RestartAndNextAreRefusedDuringAPanelClip) {
     session().RestartLevel();
     session().PlayNextLevel();
     session().Quit();
-    EXPECT_TRUE(session().isPlaying) << "a double tap during a transition does nothing";
+    EXPECT_TRUE(session().isPlaying()) << "a double tap during a transition does nothing";
     EXPECT_TRUE(board().slotFolder);
     EXPECT_EQ(LevelProfile::main()->level, 1);
 }
@@ -399,9 +399,9 @@ TEST_F(Leaving, ARestartDuringTheBonusLeavesNoProgressBehind) {
                Level(OneSwapLevel(R"("moveCount": 9)"))});
     StartLevel(1);
     ASSERT_TRUE(DragSwap(2, 1, Side::Bottom));
-    ASSERT_TRUE(RunUntil([&] { return Bombs() >= 3 && session().targetRoutineIsOver; }, 60 * 20));
+    ASSERT_TRUE(RunUntil([&] { return Bombs() >= 3 && session().targetRoutineIsOver(); }, 60 * 20));
     session().RestartLevel();
-    EXPECT_FALSE(session().isPlaying);
+    EXPECT_FALSE(session().isPlaying());
     ASSERT_TRUE(RunUntil([&] { return PanelsIdle(); }, 600));
     EXPECT_EQ(page(), "LevelSelectedPopup");
     LevelButton::all.at(2)->OnClick();
@@ -425,8 +425,8 @@ TEST_F(LevelPlay, StartingASessionAgainEndsTheRoutinesOfTheFirst) {
     session().StartSession(FieldTarget::Score, Limitation::Moves);
     EXPECT_EQ(session().routineCount(), running);
     RunSeconds(3);
-    EXPECT_TRUE(session().isPlaying);
-    EXPECT_FALSE(session().limitationRoutineIsOver);
+    EXPECT_TRUE(session().isPlaying());
+    EXPECT_FALSE(session().limitationRoutineIsOver());
 }
 
 }  // namespace
@@ -440,14 +440,14 @@ TEST_F(LevelPlay, ALevelEndedOtherwiseOffersNothingMore) {
     StartLevel(1);
     session().ShuffleEnded(ShuffleResult::Hopeless);
     RunSeconds(0.15);
-    const float left = session().timeLeft;
+    const float left = session().timeLeft();
     RunSeconds(0.5);
-    EXPECT_FLOAT_EQ(session().timeLeft, left) << "the clock stops with the level";
+    EXPECT_FLOAT_EQ(session().timeLeft(), left) << "the clock stops with the level";
     ASSERT_TRUE(RunUntilEnded());
     EXPECT_EQ(page(), "YouLose");
     RunSeconds(5);
     EXPECT_EQ(page(), "YouLose");
-    EXPECT_FALSE(session().wait);
+    EXPECT_FALSE(session().wait());
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST_F(MatchLoop, ABombIsLeftWhereTheLatestMovedPieceStood) {
     StartLoop();
     ASSERT_EQ(session().score(), 0);
     ChipAt(2, 1)->Swap(Side::Bottom);
-    ASSERT_TRUE(RunUntil([&] { return session().swapEvent == 1; }, 120));
+    ASSERT_TRUE(RunUntil([&] { return session().swapEvent() == 1; }, 120));
     RunSeconds(0.2);  // the loop looks again once nothing has moved for 0.1 s
     ASSERT_TRUE(RunUntilRest());
     SimpleBomb* bomb = KindAt<SimpleBomb>(2, 0);
@@ -155,11 +155,11 @@ TEST_F(MatchLoop, HitsJellyUnderAndBlocksBesideEveryClearedPiece) {
 
 TEST_F(MatchLoop, IdlesWhileTheLevelIsNotBeingPlayed) {
     BuildWith(5, 3, {{1, 0, '1'}, {2, 0, '1'}, {3, 0, '1'}});
-    session().isPlaying = false;
+    session().SetPlaying(false);
     StartLoop();
     RunFrames(30);
     EXPECT_EQ(session().score(), 0);
-    session().isPlaying = true;
+    session().SetPlaying(true);
     RunFrame();
     EXPECT_EQ(session().score(), 9);
 }

@@ -217,7 +217,7 @@ TEST_F(MoveSearch, TheSearchIsAFunctionOfTheBoardAlone) {
     EXPECT_EQ(session->eventCount, before.eventCount);
     EXPECT_EQ(session->lastMovementId, before.lastMovementId);
     EXPECT_EQ(session->movesCount(), before.movesCount());
-    EXPECT_EQ(session->limitationRoutineIsOver, before.limitationRoutineIsOver);
+    EXPECT_EQ(session->limitationRoutineIsOver(), before.limitationRoutineIsOver());
     EXPECT_EQ(session->animate() + session->matching() + session->gravity(), 0);
 }
 
@@ -235,9 +235,9 @@ TEST_F(MoveSearch, AForcedShuffleReshufflesABoardWithMoves) {
     ASSERT_FALSE(FindMoves().empty());
     const int events = session().eventCount;
     session().StartRoutine(Shuffle(true));
-    EXPECT_FALSE(session().isPlaying);
+    EXPECT_FALSE(session().isPlaying());
     EXPECT_EQ(session().animate(), 1);
-    ASSERT_TRUE(RunUntil([&] { return session().isPlaying; }, 60 * 10));
+    ASSERT_TRUE(RunUntil([&] { return session().isPlaying(); }, 60 * 10));
     EXPECT_EQ(session().animate(), 0);
     EXPECT_GE(session().eventCount, events + 1);
     EXPECT_FALSE(FindMoves().empty());
@@ -310,10 +310,10 @@ TEST_F(Watchers, ADeadBoardContractsIsReshuffledAndSpreadsOutAgain) {
     for (Chip* c : scene().FindObjectsOfType<Chip>()) ++colours[c->id];
     const int events = session().eventCount;
 
-    ASSERT_TRUE(RunUntil([&] { return !session().isPlaying; }, 60 * 3));
+    ASSERT_TRUE(RunUntil([&] { return !session().isPlaying(); }, 60 * 3));
     EXPECT_EQ(session().animate(), 1) << "the board is busy while it shuffles";
     ASSERT_TRUE(RunUntil([&] { return Contracted(); }, 60));
-    ASSERT_TRUE(RunUntil([&] { return session().isPlaying; }, 60 * 20));
+    ASSERT_TRUE(RunUntil([&] { return session().isPlaying(); }, 60 * 20));
     EXPECT_EQ(session().animate(), 0);
     EXPECT_TRUE(CellsInPlace());
     EXPECT_FALSE(FindMoves().empty());
@@ -340,7 +340,7 @@ TEST_F(Watchers, ABoardWhoseOnlyMoveIsABombPairIsLeftAlone) {
     const int events = session().eventCount;
     RunSeconds(7);
     EXPECT_EQ(session().eventCount, events) << "no shuffle";
-    EXPECT_TRUE(session().isPlaying);
+    EXPECT_TRUE(session().isPlaying());
     EXPECT_TRUE(HintShown());
     EXPECT_EQ(Flashing(), 0);
 }
@@ -362,7 +362,7 @@ TEST_P(Hopeless, AfterTheLastPassTheLevelEndsAsItsGoalStands) {
     ASSERT_TRUE(RunUntilEnded());
     EXPECT_EQ(page(), c.page);
     EXPECT_GE(session().eventCount, events + 151);
-    EXPECT_TRUE(session().limitationRoutineIsOver);
+    EXPECT_TRUE(session().limitationRoutineIsOver());
     RunSeconds(30);
     EXPECT_FALSE(board().slotFolder) << "the level end removed the board";
     EXPECT_EQ(page(), c.page) << "nothing shows over the popup";
@@ -387,16 +387,16 @@ TEST_P(Stopped, AShuffleEndedMidwayPutsTheBoardBack) {
     const StopCase& c = GetParam();
     BuildGame({Level(HopelessLevel(R"("moveCount": 5)"))});
     StartLevel(1);
-    ASSERT_TRUE(RunUntil([&] { return !session().isPlaying; }, 60 * 3));
+    ASSERT_TRUE(RunUntil([&] { return !session().isPlaying(); }, 60 * 3));
     RunFrames(c.frames);
-    ASSERT_FALSE(session().isPlaying);
+    ASSERT_FALSE(session().isPlaying());
     ASSERT_FALSE(CellsInPlace());
     if (c.hide) {
         session().gameObject().SetActive(false);
     } else {
         session().StopAllRoutines();
     }
-    EXPECT_TRUE(session().isPlaying);
+    EXPECT_TRUE(session().isPlaying());
     EXPECT_EQ(session().animate(), 0);
     EXPECT_TRUE(CellsInPlace());
 }
@@ -412,13 +412,13 @@ TEST_F(Watchers, NoShuffleWhileTheBuilderIsHiddenOrAfterTheGoalRoutine) {
     board().gameObject().SetActive(false);
     const int events = session().eventCount;
     RunSeconds(8);
-    EXPECT_TRUE(session().isPlaying);
+    EXPECT_TRUE(session().isPlaying());
     EXPECT_EQ(session().eventCount, events) << "no passes over a board that cannot be read";
-    EXPECT_FALSE(session().limitationRoutineIsOver);
+    EXPECT_FALSE(session().limitationRoutineIsOver());
 
     board().gameObject().SetActive(true);
     ASSERT_TRUE(RunUntil([&] { return session().eventCount > events; }, 60 * 3)) << "checked once it can be read";
-    ASSERT_TRUE(RunUntil([&] { return session().isPlaying && session().CanIWait(); }, 60 * 20));
+    ASSERT_TRUE(RunUntil([&] { return session().isPlaying() && session().CanIWait(); }, 60 * 20));
     EXPECT_FALSE(FindMoves().empty());
 }
 
@@ -426,7 +426,7 @@ TEST_F(Watchers, NoShuffleOnceTheGoalRoutineHasEnded) {
     BuildGame({Level(DeadLevel())});
     StartLevel(1);
     // The goal routine ends as one does: its flag set, the routine gone.
-    session().targetRoutineIsOver = true;
+    session().EndGoal();
     engine::RoutineHandle goal = session().goalRoutine();
     goal.Stop();
     const int events = session().eventCount;

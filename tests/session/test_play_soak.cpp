@@ -62,7 +62,7 @@ TEST_F(PlaySoak, RandomBoardsComeToRestAfterEveryMove) {
             ASSERT_TRUE(RunUntil([&] { return page() == "LevelList" && PanelsIdle(); }, 600));
         }
         StartLevel(level);
-        for (int i = 0; i < kMovesPerBoard && session().isPlaying; ++i) {
+        for (int i = 0; i < kMovesPerBoard && session().isPlaying(); ++i) {
             const std::vector<Move> found = FindMoves();
             if (found.empty()) {
                 // The shuffle watcher deals with a dead board; give it its time.

@@ -32,7 +32,7 @@ TEST_P(SaveFaults, AWinSavesItsProgressAndCoinsTogether) {
     StartLevel(1);
     ASSERT_TRUE(DragSwap(2, 1, Side::Bottom));
     preferences.FailAfterWrites(GetParam());
-    ASSERT_TRUE(RunUntil([&] { return !session().isPlaying && PanelsIdle(); }, 60 * 60));
+    ASSERT_TRUE(RunUntil([&] { return !session().isPlaying() && PanelsIdle(); }, 60 * 60));
     ASSERT_EQ(page(), "LastYouWin");
     const int earned = shop().GetCurrentCoin() - balanceBefore;
     ASSERT_GT(earned, 0) << "the bonus bombs paid coins";

@@ -65,11 +65,13 @@ TEST_F(SessionState, ResetStartsTheLevelOfTheCurrentProfile) {
     std::vector<BusyHold> holds = Raise(2, 1, 3);
     session.eventCount = 9;
     SessionStateSetup::score(session) = 500;
-    session.swapEvent = 4;
-    session.firstChipGeneration = false;
-    session.isPlaying = false;
-    session.outOfLimit = session.reachedTheTarget = session.targetRoutineIsOver = true;
-    session.limitationRoutineIsOver = true;
+    SessionStateSetup::swapEvent(session) = 4;
+    session.EndFirstGeneration();
+    session.SetPlaying(false);
+    session.SetOutOfLimit(true);
+    session.SetReachedTheTarget(true);
+    session.EndGoal();
+    session.EndLimit();
     SessionStateSetup::creatingSugarTask(session) = 2;
     SessionStateSetup::countOfEachTargetCount(session)[3] = 12;
     SessionStateSetup::colorMask(session) = {1, 2, 3, 4, 5, 0};
@@ -85,14 +87,14 @@ TEST_F(SessionState, ResetStartsTheLevelOfTheCurrentProfile) {
         << "holds raised for the board before a Reset give nothing back to the next one";
     EXPECT_EQ(session.eventCount, 0);
     EXPECT_EQ(session.score(), 0);
-    EXPECT_EQ(session.swapEvent, 0);
+    EXPECT_EQ(session.swapEvent(), 0);
     EXPECT_EQ(session.movesCount(), 17);
     EXPECT_EQ(session.GetMovesCount(), 17);
-    EXPECT_FLOAT_EQ(session.timeLeft, 45.0f);
-    EXPECT_TRUE(session.firstChipGeneration);
-    EXPECT_TRUE(session.isPlaying);
-    EXPECT_FALSE(session.outOfLimit || session.reachedTheTarget || session.targetRoutineIsOver ||
-                 session.limitationRoutineIsOver);
+    EXPECT_FLOAT_EQ(session.timeLeft(), 45.0f);
+    EXPECT_TRUE(session.firstChipGeneration());
+    EXPECT_TRUE(session.isPlaying());
+    EXPECT_FALSE(session.outOfLimit() || session.reachedTheTarget() || session.targetRoutineIsOver() ||
+                 session.limitationRoutineIsOver());
     EXPECT_EQ(session.creatingSugarTask(), 0);
     EXPECT_EQ(session.countOfEachTargetCount(), (std::array<int, 6>{}));
     EXPECT_EQ(session.colorMask(), (std::array<int, 6>{1, 2, 3, 4, 5, 0})) << "the mask belongs to the field";

@@ -31,7 +31,7 @@ protected:
         shuffle.Stop();  // one that ran out of time must not outlive `result`
         return result;
     }
-    bool LimitSpent() { return session().outOfLimit || session().limitationRoutineIsOver; }
+    bool LimitSpent() { return session().outOfLimit() || session().limitationRoutineIsOver(); }
 };
 
 struct ResultCase {
@@ -51,7 +51,7 @@ TEST_P(ShuffleResults, TheResultSaysWhatCameOfItAndTheLimitIsUntouched) {
     EXPECT_EQ(RunShuffleBoard(c.forced), c.result);
     EXPECT_EQ(session().eventCount > events, c.eventsRise);
     EXPECT_FALSE(LimitSpent()) << "the shuffle itself decides nothing about the level";
-    EXPECT_TRUE(session().isPlaying);
+    EXPECT_TRUE(session().isPlaying());
     EXPECT_EQ(session().animate(), 0);
 }
 
@@ -67,8 +67,8 @@ TEST_F(ShuffleReport, AHopelessBoardSpendsTheLimitOnlyThroughTheSession) {
     Build(Hopeless());
     engine::RoutineHandle shuffle = session().StartRoutine(Shuffle(false));
     ASSERT_TRUE(RunUntil([&] { return !shuffle.IsRunning(); }, 60 * 30));
-    EXPECT_TRUE(session().outOfLimit);
-    EXPECT_TRUE(session().limitationRoutineIsOver);
+    EXPECT_TRUE(session().outOfLimit());
+    EXPECT_TRUE(session().limitationRoutineIsOver());
 }
 
 TEST_F(ShuffleReport, TheSessionIgnoresEveryOtherResult) {
@@ -78,7 +78,7 @@ TEST_F(ShuffleReport, TheSessionIgnoresEveryOtherResult) {
         EXPECT_FALSE(LimitSpent()) << static_cast<int>(r);
     }
     session().ShuffleEnded(ShuffleResult::Hopeless);
-    EXPECT_TRUE(session().outOfLimit && session().limitationRoutineIsOver);
+    EXPECT_TRUE(session().outOfLimit() && session().limitationRoutineIsOver());
 }
 
 }  // namespace

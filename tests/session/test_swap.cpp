@@ -36,7 +36,7 @@ TEST_P(Refusals, LeaveTheBoardAsItWas) {
     BuildLevel(c.members);
     if (c.noMoves) {
         SessionStateSetup::movesCount(session()) = 0;
-        session().timeLeft = 0;
+        session().SetTimeLeft(0);
     }
     BusyHold busy;
     if (c.holdBusy) busy = BusyHold(c.busy);
@@ -72,7 +72,7 @@ TEST_F(Swaps, AMatchSpendsAMoveAndCountsASwapEvent) {
     RunSeconds(0.3);
     EXPECT_EQ(session().animate(), 0);
     EXPECT_EQ(session().movesCount(), moves - 1);
-    EXPECT_EQ(session().swapEvent, 1);
+    EXPECT_EQ(session().swapEvent(), 1);
     EXPECT_EQ(session().eventCount, events + 1);
     EXPECT_EQ(audio().CountOf("SwapSuccess"), 1u);
 }

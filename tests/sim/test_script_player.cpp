@@ -294,7 +294,7 @@ TEST(HeadlessGame, StartsALevelAndDragsLikeAScript) {
     EXPECT_EQ(level.Frame(), before + 3);
     ASSERT_TRUE(level.RunUntilRest(600));
     EXPECT_EQ(SessionAssistant::main()->movesCount(), 4);
-    EXPECT_EQ(SessionAssistant::main()->swapEvent, 1);
+    EXPECT_EQ(SessionAssistant::main()->swapEvent(), 1);
     EXPECT_FALSE(level.LevelEnded());
 }
 
