@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -74,6 +76,20 @@ protected:
     PaymentTest();
     // Before the members below go: the scene's components hold them.
     ~PaymentTest() override { EndScene(); }
+
+    // Frames until `done` holds, against a real server: a failure after capSeconds of real time.
+    bool RunReal(const std::function<bool()>& done, double capSeconds = 30) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(capSeconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) {
+                ADD_FAILURE() << "still waiting after " << capSeconds << " s of real time";
+                return false;
+            }
+            RunFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
 
     // Warning lines of the payments log since the test began.
     const std::vector<std::string>& Warnings() const { return warnings_; }

@@ -62,18 +62,6 @@ protected:
         }
         return true;
     }
-    bool RunReal(const std::function<bool()>& done, double capSeconds = 30) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(capSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) {
-                ADD_FAILURE() << "still waiting after " << capSeconds << " s of real time";
-                return false;
-            }
-            RunFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
 
     std::filesystem::path folder = sandbox_test::FreshFolder("lazy-sandbox");
     payment_sandbox::PaymentSandbox sandbox;

@@ -67,18 +67,6 @@ protected:
         return config;
     }
 
-    bool RunReal(const std::function<bool()>& done, double capSeconds = 30) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(capSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) {
-                ADD_FAILURE() << "still waiting after " << capSeconds << " s of real time";
-                return false;
-            }
-            RunFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
     // Runs until the flow has ended, or its page is open; the page's order number then.
     std::string RunToPage() {
         const size_t viewsBefore = views.views().size();

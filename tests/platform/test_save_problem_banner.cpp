@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/GameObject.hpp"
@@ -9,10 +10,13 @@
 #include "platform/ui/Graphic.hpp"
 #include "platform/ui/SaveProblemBanner.hpp"
 #include "tests/common/SceneFixture.hpp"
+#include "tests/platform/OtherProgram.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using platform_test::OtherProgram;
 
 class SaveProblemBannerTest : public testing_support::SceneTest {
 protected:
@@ -71,6 +75,30 @@ TEST_F(SaveProblemBannerTest, TellsOncePerOutageAndRetriesUntilTheWriteLands) {
     EXPECT_TRUE(Shown()) << "a new outage is told again";
     store.FailAfterWrites(-1);
     store.RetryPendingWrites();
+    TakeErrors();
+}
+
+// In the running game: the banner tells the player while the lock is held,
+// and the frames after it is gone write what waited, without a call from the test.
+TEST_F(SaveProblemBannerTest, TellsThePlayerAndLandsTheWritesOnLaterFrames) {
+    RunFrame();
+    auto other = std::make_unique<OtherProgram>(folder / "preferences.sqlite3");
+    ASSERT_TRUE(other->Run("BEGIN IMMEDIATE"));
+    store.SetInt("Complete_1", 1);
+    store.SetInt("Best_Score_1", 300);
+    RunFrame();
+    ASSERT_TRUE(bannerObject->activeSelf());
+    EXPECT_NE(banner->label->text.find("in use"), std::string::npos) << banner->label->text;
+
+    RunSeconds(banner->retrySeconds * 2);
+    EXPECT_NE(store.SaveProblem(), "") << "still locked: retried and still waiting";
+    other.reset();
+    RunSeconds(banner->retrySeconds + 0.1);
+    EXPECT_EQ(store.SaveProblem(), "");
+    EXPECT_FALSE(bannerObject->activeSelf());
+    engine::SqlitePreferences reader(folder / "preferences.sqlite3");
+    EXPECT_EQ(reader.GetInt("Complete_1"), 1);
+    EXPECT_EQ(reader.GetInt("Best_Score_1"), 300);
     TakeErrors();
 }
 

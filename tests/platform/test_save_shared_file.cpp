@@ -10,14 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/GameObject.hpp"
 #include "platform/Log.hpp"
 #include "platform/MemoryPreferences.hpp"
 #include "platform/SqlitePreferences.hpp"
-#include "platform/ui/Graphic.hpp"
-#include "platform/ui/SaveProblemBanner.hpp"
 #include "tests/platform/OtherProgram.hpp"
-#include "tests/common/SceneFixture.hpp"
 
 namespace fs = std::filesystem;
 using engine::MemoryPreferences;
@@ -184,53 +180,6 @@ TEST_F(SharedFile, AWriteLockElsewhereQueuesWritesInOrderUntilItGoes) {
     EXPECT_EQ(reader.GetString("log"), "win;");
     EXPECT_EQ(reader.GetInt("theirs"), 1) << "the other program's write is kept";
     engine::Log::Clear();
-}
-
-// In the running game: the banner tells the player while the lock is held,
-// and the frames after it is gone write what waited, without a call from the test.
-class LockedFileBanner : public testing_support::SceneTest {
-protected:
-    LockedFileBanner() {
-        AddServices(store);
-        engine::GameObject& holder = scene().CreateObject("SaveStatus");
-        engine::GameObject& line = scene().CreateObject("Banner", &holder);
-        banner = &holder.AddComponent<engine::SaveProblemBanner>();
-        banner->banner = engine::Ref<engine::GameObject>(&line);
-        banner->label = engine::Ref<engine::Text>(&line.AddComponent<engine::Text>());
-        bannerObject = &line;
-    }
-    ~LockedFileBanner() override {
-        EndScene();
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
-
-    fs::path folder = FreshFolder("locked");
-    SqlitePreferences store{folder / "preferences.sqlite3"};
-    engine::SaveProblemBanner* banner = nullptr;
-    engine::GameObject* bannerObject = nullptr;
-};
-
-TEST_F(LockedFileBanner, TellsThePlayerAndLandsTheWritesOnLaterFrames) {
-    RunFrame();
-    auto other = std::make_unique<OtherProgram>(folder / "preferences.sqlite3");
-    ASSERT_TRUE(other->Run("BEGIN IMMEDIATE"));
-    store.SetInt("Complete_1", 1);
-    store.SetInt("Best_Score_1", 300);
-    RunFrame();
-    ASSERT_TRUE(bannerObject->activeSelf());
-    EXPECT_NE(banner->label->text.find("in use"), std::string::npos) << banner->label->text;
-
-    RunSeconds(banner->retrySeconds * 2);
-    EXPECT_NE(store.SaveProblem(), "") << "still locked: retried and still waiting";
-    other.reset();
-    RunSeconds(banner->retrySeconds + 0.1);
-    EXPECT_EQ(store.SaveProblem(), "");
-    EXPECT_FALSE(bannerObject->activeSelf());
-    SqlitePreferences reader(folder / "preferences.sqlite3");
-    EXPECT_EQ(reader.GetInt("Complete_1"), 1);
-    EXPECT_EQ(reader.GetInt("Best_Score_1"), 300);
-    TakeErrors();
 }
 
 }  // namespace
