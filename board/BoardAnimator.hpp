@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/Math.hpp"
+#include "platform/SceneInstance.hpp"
 
 class Chip;
 class Slot;
@@ -9,9 +10,9 @@ class Slot;
 class BoardAnimator {
 public:
     // The scene's animator on this thread; null without one. Only the animator claims it.
-    static BoardAnimator* main();
-    static void Claim(BoardAnimator* it);
-    static void Release(const BoardAnimator* it);
+    static BoardAnimator* main() { return engine::SceneInstance<BoardAnimator>::get(); }
+    static void Claim(BoardAnimator* it) { engine::SceneInstance<BoardAnimator>::Claim(it); }
+    static void Release(const BoardAnimator* it) { engine::SceneInstance<BoardAnimator>::Release(it); }
 
     virtual void SwapTwoItem(Chip* a, Chip* b) = 0;
     virtual void TeleportChip(Chip* chip, Slot* target) = 0;

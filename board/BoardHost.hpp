@@ -1,13 +1,14 @@
 #pragma once
+#include "platform/SceneInstance.hpp"
 
 // What the board builder asks of the play that holds the board
 // (session/SessionAssistant answers).
 class BoardHost {
 public:
     // The scene's play on this thread; null without one. Only the play claims it.
-    static BoardHost* main();
-    static void Claim(BoardHost* it);
-    static void Release(const BoardHost* it);
+    static BoardHost* main() { return engine::SceneInstance<BoardHost>::get(); }
+    static void Claim(BoardHost* it) { engine::SceneInstance<BoardHost>::Claim(it); }
+    static void Release(const BoardHost* it) { engine::SceneInstance<BoardHost>::Release(it); }
 
     // A board is about to be built: the play's counts and busy counters start over.
     virtual void NewBoard() = 0;

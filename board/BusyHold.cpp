@@ -1,11 +1,5 @@
 #include "board/BusyHold.hpp"
 
-#include "platform/SceneInstance.hpp"
-
-BoardBusy* BoardBusy::main() { return engine::SceneInstance<BoardBusy>::get(); }
-void BoardBusy::Claim(BoardBusy* busy) { engine::SceneInstance<BoardBusy>::Claim(busy); }
-void BoardBusy::Release(const BoardBusy* busy) { engine::SceneInstance<BoardBusy>::Release(busy); }
-
 void BoardBusy::Reset() {
     counts_->animate = 0;
     counts_->gravity = 0;

@@ -3,6 +3,8 @@
 #include <memory>
 #include <utility>
 
+#include "platform/SceneInstance.hpp"
+
 // The board's three turn-taking counters.
 enum class Busy : uint8_t { Animate, Matching, Gravity };
 
@@ -17,10 +19,10 @@ public:
     BoardBusy& operator=(const BoardBusy&) = delete;
 
     // The play's counters on this thread's scene; null without a play.
-    static BoardBusy* main();
+    static BoardBusy* main() { return engine::SceneInstance<BoardBusy>::get(); }
     // Only the holder of the value claims and releases it.
-    static void Claim(BoardBusy* busy);
-    static void Release(const BoardBusy* busy);
+    static void Claim(BoardBusy* busy) { engine::SceneInstance<BoardBusy>::Claim(busy); }
+    static void Release(const BoardBusy* busy) { engine::SceneInstance<BoardBusy>::Release(busy); }
 
     int animate() const { return counts_->animate; }
     int matching() const { return counts_->matching; }

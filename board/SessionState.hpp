@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "board/Colours.hpp"
+#include "platform/SceneInstance.hpp"
 
 class LevelProfile;
 
@@ -15,9 +16,9 @@ class LevelProfile;
 class SessionState {
 public:
     // The scene's play on this thread; null without one. Only the play claims it.
-    static SessionState* main();
-    static void Claim(SessionState* state);
-    static void Release(const SessionState* state);
+    static SessionState* main() { return engine::SceneInstance<SessionState>::get(); }
+    static void Claim(SessionState* state) { engine::SceneInstance<SessionState>::Claim(state); }
+    static void Release(const SessionState* state) { engine::SceneInstance<SessionState>::Release(state); }
     // Points per piece cleared.
     static thread_local int scoreC;
 
